@@ -1,0 +1,44 @@
+#include "app/game_loop.h"
+
+#include <sstream>
+
+#include "app/video.h"
+#include "objects/ball.h"
+#include "objects/board.h"
+
+void handle_events(Ball& perl, Board& player, bool& quit) {
+  for (;;) {
+    if (SDL_PollEvent(&event) != 0) {
+      if (event.type == SDL_QUIT) {
+        quit = true;
+      }
+      perl.on_event();
+      player.on_event();
+      continue;
+    }
+    if (perl.is_waiting() && !quit) {
+      // Sleep between polls rather than spin: a player may take a long time
+      // to press the first key, and the wait should cost no CPU.
+      SDL_Delay(kWaitPollMs);
+      continue;
+    }
+    return;
+  }
+}
+
+Uint32 pacing_delay(std::int32_t elapsed) {
+  if (elapsed < kFrameMs) {
+    return static_cast<Uint32>(kFrameMs - elapsed);
+  }
+  return 0;
+}
+
+std::string fps_caption(std::int32_t frame_count, std::int32_t elapsed) {
+  // Rounded to single precision before it is written, so 50 frames in
+  // 1001 ms read 49.9501 rather than 49.95.
+  const float rate = static_cast<float>(static_cast<double>(frame_count) /
+                                        (static_cast<double>(elapsed) / 1000.0));
+  std::ostringstream caption;
+  caption << kCaption << "  (FPS: " << rate << ")";
+  return caption.str();
+}

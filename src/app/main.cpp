@@ -1,0 +1,87 @@
+// Kelvora: a ball, a paddle and twelve bricks. main is the whole control
+// flow: start-up, then one pass of the loop per frame until the window is
+// closed. The exit status says what failed: 1 the window, 2 a picture,
+// 3 showing a frame.
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <list>
+#include <string>
+
+#include "app/frame_timer.h"
+#include "app/game_loop.h"
+#include "app/video.h"
+#include "objects/ball.h"
+#include "objects/block.h"
+#include "objects/board.h"
+
+int main(int /*argc*/, char* /*argv*/[]) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  bool quit = false;
+
+  if (!open_window()) {
+    return 1;
+  }
+  if (!load_assets()) {
+    return 2;
+  }
+
+  // The opening picture: background, paddle, ball, then the bricks.
+  blit_at(0, 0, background, screen, nullptr);
+  Board player;
+  player.draw();
+  Ball perl;
+  perl.draw();
+  std::list<Block> solid;
+  std::list<Block> fragile;
+  build_playfield(player.bounds(), solid, fragile);
+  if (SDL_Flip(screen) == -1) {
+    return 3;
+  }
+
+  FrameTimer fps;
+  FrameTimer average_fps;
+  average_fps.start();
+  std::int32_t frame_count = 0;
+
+  while (!quit) {
+    fps.start();
+
+    // Events. The first pass waits here until the launch or a quit request.
+    handle_events(perl, player, quit);
+
+    // Update.
+    player.step();
+    solid.front() = player.bounds();
+    perl.step(solid, fragile);
+
+    // Draw: the bricks go over the ball.
+    blit_at(0, 0, background, screen, nullptr);
+    player.draw();
+    perl.draw();
+    for (auto iter = fragile.begin(); iter != fragile.end(); ++iter) {
+      iter->draw();
+    }
+    if (SDL_Flip(screen) == -1) {
+      return 3;
+    }
+    ++frame_count;
+
+    // Pace.
+    const Uint32 delay = pacing_delay(fps.elapsed());
+    if (delay > 0) {
+      SDL_Delay(delay);
+    }
+    if (average_fps.elapsed() >= kCaptionPeriodMs) {
+      const std::string caption = fps_caption(frame_count, average_fps.elapsed());
+      SDL_WM_SetCaption(caption.c_str(), nullptr);
+      frame_count = 0;
+      average_fps.start();
+    }
+  }
+
+  release_assets();
+  return 0;
+}

@@ -1,0 +1,78 @@
+#include "app/video.h"
+
+#include <SDL_image.h>
+
+#include <cstdint>
+#include <limits>
+
+SDL_Event event;
+SDL_Surface* screen = nullptr;
+SDL_Surface* background = nullptr;
+SDL_Surface* board_image = nullptr;
+SDL_Surface* ball_image = nullptr;
+SDL_Surface* brick_image = nullptr;
+
+bool open_window() {
+  if (SDL_Init(SDL_INIT_EVERYTHING) == -1) {
+    return false;
+  }
+  screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenBpp, SDL_SWSURFACE);
+  if (screen == nullptr) {
+    return false;
+  }
+  SDL_WM_SetCaption(kCaption, nullptr);
+  return true;
+}
+
+SDL_Surface* load_sprite(std::string file_name) {
+  SDL_Surface* loaded = IMG_Load(file_name.c_str());
+  if (loaded == nullptr) {
+    return nullptr;
+  }
+  // Converting once here keeps every per-frame blit a same-format copy.
+  // The display format has no alpha: transparency is the colour key alone.
+  SDL_Surface* optimized = SDL_DisplayFormat(loaded);
+  SDL_FreeSurface(loaded);
+  if (optimized != nullptr) {
+    const Uint32 key = SDL_MapRGB(optimized->format, 0, 255, 255);
+    SDL_SetColorKey(optimized, SDL_SRCCOLORKEY, key);
+  }
+  return optimized;
+}
+
+bool load_assets() {
+  background = load_sprite("universe.jpg");
+  board_image = load_sprite("board.png");
+  ball_image = load_sprite("ball.png");
+  brick_image = load_sprite("brick.png");
+  return background != nullptr && board_image != nullptr && ball_image != nullptr &&
+         brick_image != nullptr;
+}
+
+namespace {
+bool fits_rect_coordinate(int v) {
+  return v >= std::numeric_limits<Sint16>::min() && v <= std::numeric_limits<Sint16>::max();
+}
+}  // namespace
+
+void blit_at(int x, int y, SDL_Surface* source, SDL_Surface* destination, SDL_Rect* clip) {
+  // Narrowing would wrap a far-away position (a ball lost long ago below the
+  // window) back into view; such a position is off screen, so draw nothing.
+  if (!fits_rect_coordinate(x) || !fits_rect_coordinate(y)) {
+    return;
+  }
+  SDL_Rect offset;
+  offset.x = static_cast<Sint16>(x);
+  offset.y = static_cast<Sint16>(y);
+  offset.w = 0;
+  offset.h = 0;
+  SDL_BlitSurface(source, clip, destination, &offset);
+}
+
+void release_assets() {
+  SDL_FreeSurface(background);
+  SDL_FreeSurface(board_image);
+  SDL_FreeSurface(ball_image);
+  SDL_FreeSurface(brick_image);
+  SDL_Quit();
+}
