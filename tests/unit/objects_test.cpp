@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <list>
+#include <vector>
+
+#include "app/video.h"
+#include "objects/ball.h"
+#include "objects/block.h"
+#include "objects/board.h"
+
+namespace {
+bool same(const Block& a, const Block& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+void send(Uint8 type, SDLKey key = SDLK_UNKNOWN) {
+  event = SDL_Event{};
+  event.type = type;
+  if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
+    event.key.keysym.sym = key;
+  }
+}
+}  // namespace
+
+TEST(Playfield, ListsAfterStartUp) {
+  // Drawing needs no window here: a blit onto a null screen is ignored.
+  std::list<Block> solid;
+  std::list<Block> fragile;
+  build_playfield(Board().bounds(), solid, fragile);
+
+  const std::vector<Block> want_solid{
+      {190, 580, 100, 20}, {0, 0, 0, 640}, {0, 0, 480, 0}, {480, 0, 0, 640}};
+  ASSERT_EQ(solid.size(), want_solid.size());
+  auto it = solid.begin();
+  for (const Block& b : want_solid) {
+    EXPECT_TRUE(same(*it++, b));
+  }
+
+  ASSERT_EQ(fragile.size(), 12u);
+  int n = 0;
+  for (const Block& b : fragile) {
+    const int i = n / 4;
+    const int j = n % 4;
+    EXPECT_TRUE(same(b, {80 + 80 * j, 100 + 40 * i, 80, 40})) << "brick " << n;
+    ++n;
+  }
+  EXPECT_TRUE(same(*std::next(fragile.begin(), 4), {80, 140, 80, 40}));
+}
+
+TEST(Board, StartsCentredAtRest) {
+  Board b;
+  EXPECT_TRUE(same(b.bounds(), {190, 580, 100, 20}));
+  EXPECT_EQ(b.velocity_now(), 0);
+}
+
+TEST(Board, MovesAreUndoneWholeAtTheEdges) {
+  struct Case {
+    int x;
+    int velocity;
+    int want_x;
+  };
+  for (const Case& c : {Case{0, -5, 0}, Case{380, 5, 380}, Case{3, -5, 3}, Case{378, 5, 378},
+                        Case{5, -5, 0}, Case{375, 5, 380}, Case{190, 5, 195},
+                        Case{190, -10, 180}}) {
+    Board b(c.x, c.velocity);
+    b.step();
+    EXPECT_EQ(b.bounds().x, c.want_x) << c.x << " by " << c.velocity;
+    EXPECT_EQ(b.bounds().y, 580);
+  }
+}
+
+TEST(Board, ArrowKeysChangeTheVelocity) {
+  Board b;
+  send(SDL_KEYDOWN, SDLK_RIGHT);
+  b.on_event();
+  EXPECT_EQ(b.velocity_now(), 5);
+  send(SDL_KEYDOWN, SDLK_LEFT);
+  b.on_event();
+  EXPECT_EQ(b.velocity_now(), 0);
+  b.step();
+  EXPECT_EQ(b.bounds().x, 190);
+  send(SDL_KEYUP, SDLK_RIGHT);
+  b.on_event();
+  EXPECT_EQ(b.velocity_now(), -5);
+  b.step();
+  EXPECT_EQ(b.bounds().x, 185);
+  send(SDL_KEYUP, SDLK_LEFT);
+  b.on_event();
+  EXPECT_EQ(b.velocity_now(), 0);
+}
+
+TEST(Board, LoneReleaseStillCounts) {
+  Board b;
+  send(SDL_KEYUP, SDLK_RIGHT);
+  b.on_event();
+  EXPECT_EQ(b.velocity_now(), -5);
+}
+
+TEST(Board, OtherEventsChangeNothing) {
+  struct Case {
+    Uint8 type;
+    SDLKey key;
+  };
+  for (const Case& c : {Case{SDL_KEYDOWN, SDLK_SPACE}, Case{SDL_KEYUP, SDLK_UP},
+                        Case{SDL_KEYDOWN, SDLK_DOWN}, Case{SDL_QUIT, SDLK_UNKNOWN},
+                        Case{SDL_MOUSEMOTION, SDLK_UNKNOWN},
+                        Case{SDL_MOUSEBUTTONDOWN, SDLK_UNKNOWN},
+                        Case{SDL_ACTIVEEVENT, SDLK_UNKNOWN}}) {
+    Board b(100, 5);
+    send(c.type, c.key);
+    b.on_event();
+    EXPECT_EQ(b.velocity_now(), 5) << int(c.type) << " " << c.key;
+  }
+}
+
+TEST(Ball, StartsRestingOnThePaddle) {
+  Ball ball;
+  EXPECT_EQ(ball.pos_x(), 240);
+  EXPECT_EQ(ball.pos_y(), 570);
+  EXPECT_EQ(ball.ball_radius(), 10);
+  EXPECT_EQ(ball.ball_speed(), 0);
+  EXPECT_EQ(ball.heading(), 0.0);
+  EXPECT_TRUE(ball.is_waiting());
+}
+
+TEST(Ball, LaunchAngleOfEachRandomResult) {
+  const double per_degree = 0.017453333333333335;
+  struct Case {
+    int random;
+    int degrees;
+  };
+  for (const Case& c : {Case{0, 30}, Case{120, 30}, Case{119, 149}, Case{60, 90},
+                        Case{RAND_MAX, RAND_MAX % 120 + 30}}) {
+    EXPECT_EQ(launch_angle(c.random), c.degrees * per_degree) << c.random;
+  }
+  EXPECT_GT(launch_angle(60), 1.5708);  // a hair left of straight up
+}
+
+TEST(Ball, NonKeyPressEventsDoNotLaunch) {
+  for (Uint8 type : {Uint8{SDL_KEYUP}, Uint8{SDL_QUIT}, Uint8{SDL_MOUSEBUTTONDOWN},
+                     Uint8{SDL_ACTIVEEVENT}, Uint8{SDL_NOEVENT}}) {
+    Ball ball;
+    send(type, SDLK_SPACE);
+    ball.on_event();
+    EXPECT_TRUE(ball.is_waiting()) << int(type);
+    EXPECT_EQ(ball.ball_speed(), 0);
+    EXPECT_EQ(ball.heading(), 0.0);
+  }
+}
+
+TEST(Ball, FirstKeyPressOfAnyKeyLaunchesWithTheNextRandomNumber) {
+  for (SDLKey key : {SDLK_a, SDLK_LEFT, SDLK_SPACE}) {
+    std::srand(1234);
+    const int r = std::rand();
+    std::srand(1234);
+    Ball ball;
+    send(SDL_KEYDOWN, key);
+    ball.on_event();
+    EXPECT_FALSE(ball.is_waiting());
+    EXPECT_EQ(ball.ball_speed(), 10);
+    EXPECT_EQ(ball.heading(), launch_angle(r));
+    EXPECT_EQ(ball.pos_x(), 240);
+    EXPECT_EQ(ball.pos_y(), 570);
+  }
+}
+
+TEST(Ball, KeyPressAfterLaunchChangesNothing) {
+  Ball ball;
+  send(SDL_KEYDOWN, SDLK_a);
+  ball.on_event();
+  const double angle = ball.heading();
+  for (int i = 0; i < 5; ++i) {
+    send(SDL_KEYDOWN, SDLK_b);
+    ball.on_event();
+  }
+  EXPECT_EQ(ball.heading(), angle);
+  EXPECT_EQ(ball.ball_speed(), 10);
+  EXPECT_FALSE(ball.is_waiting());
+}

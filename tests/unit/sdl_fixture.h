@@ -1,0 +1,63 @@
+// A window-less SDL display (the dummy video driver) for tests of drawing,
+// loading and events, and helpers to read its pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <tuple>
+
+#include "app/video.h"
+
+class DummyDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(open_window());
+    ASSERT_NE(screen, nullptr);
+  }
+  void TearDown() override {
+    for (SDL_Surface** s : {&background, &board_image, &ball_image, &brick_image}) {
+      SDL_FreeSurface(*s);
+      *s = nullptr;
+    }
+    SDL_Quit();
+    screen = nullptr;
+  }
+};
+
+using Rgb = std::tuple<int, int, int>;
+
+inline Rgb pixel_at(SDL_Surface* surface, int x, int y) {
+  SDL_LockSurface(surface);
+  const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+  Uint32 value = 0;
+  const int bpp = surface->format->BytesPerPixel;
+  const Uint8* p = row + x * bpp;
+  switch (bpp) {
+    case 4:
+      value = *reinterpret_cast<const Uint32*>(p);
+      break;
+    case 3:
+      value = p[0] | (p[1] << 8) | (p[2] << 16);
+      break;
+    case 2:
+      value = *reinterpret_cast<const Uint16*>(p);
+      break;
+    default:
+      value = *p;
+  }
+  SDL_UnlockSurface(surface);
+  Uint8 r = 0;
+  Uint8 g = 0;
+  Uint8 b = 0;
+  SDL_GetRGB(value, surface->format, &r, &g, &b);
+  return {r, g, b};
+}
+
+inline void fill(SDL_Surface* surface, int r, int g, int b) {
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, r, g, b));
+}
