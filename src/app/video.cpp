@@ -61,6 +61,10 @@ void blit_at(int x, int y, SDL_Surface* source, SDL_Surface* destination, SDL_Re
   if (!fits_rect_coordinate(x) || !fits_rect_coordinate(y)) {
     return;
   }
+  // Classic SDL 1.2 refuses a null surface; sdl12-compat crashes on one.
+  if (source == nullptr || destination == nullptr) {
+    return;
+  }
   SDL_Rect offset;
   offset.x = static_cast<Sint16>(x);
   offset.y = static_cast<Sint16>(y);

@@ -24,6 +24,6 @@ SDL_Surface* load_sprite(std::string file_name);  // display format, cyan keyed;
 bool load_assets();  // false if any picture is null; the others stay loaded
 // Draws clip's part of source (all of it when clip is null) with its top-left
 // corner at (x, y). A position outside the 16-bit range of SDL's rectangles
-// draws nothing; failures are ignored.
+// draws nothing, and so does a null surface; failures are ignored.
 void blit_at(int x, int y, SDL_Surface* source, SDL_Surface* destination, SDL_Rect* clip);
 void release_assets();  // frees the pictures and shuts SDL down

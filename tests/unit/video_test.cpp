@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,6 +55,30 @@ TEST_F(VideoTest, OpenWindowGivesTheGameWindow) {
   SDL_WM_GetCaption(&title, &icon);
   ASSERT_NE(title, nullptr);
   EXPECT_STREQ(title, "Kelvora");
+}
+
+// The test script runs these tests twice, the second time switched onto
+// sdl12-compat; make sure the switch really happened.
+TEST(Runtime, IsTheOneTheTestRunAskedFor) {
+  const SDL_version* v = SDL_Linked_Version();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->major, 1);
+  EXPECT_EQ(v->minor, 2);
+  if (std::getenv("KELVORA_EXPECT_COMPAT") != nullptr) {
+    EXPECT_GE(v->patch, 50) << "not sdl12-compat";
+  } else {
+    EXPECT_EQ(v->patch, 15) << "not classic SDL 1.2.15";
+  }
+}
+
+TEST_F(VideoTest, NullSurfacesDrawNothing) {
+  fill(screen, 1, 2, 3);
+  blit_at(0, 0, nullptr, screen, nullptr);
+  SDL_Surface* brick = load_sprite(kAssets + "/brick.png");
+  ASSERT_NE(brick, nullptr);
+  blit_at(0, 0, brick, nullptr, nullptr);
+  EXPECT_EQ(pixel_at(screen, 0, 0), (Rgb{1, 2, 3}));
+  SDL_FreeSurface(brick);
 }
 
 TEST_F(VideoTest, LoadsAllFourPicturesInTheDisplayFormat) {

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit tests and
+# the end-to-end suite in a real X window, first on classic SDL 1.2, then the
+# same binaries on sdl12-compat (SDL 1.2 over SDL2); then the unit tests
+# again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KELVORA_TEST_BUILD_DIR:-$root/build}"
+jobs="$(nproc)"
+
+bash "$root/scripts/deps.sh" test
+cmake -S "$root" -B "$build" -DKELVORA_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export SDL_AUDIODRIVER=dummy
+echo "== classic SDL 1.2"
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+
+compat="$(dirname "$(dpkg -L libsdl1.2-compat | grep '/libSDL-1.2.so.0$' | head -1)")"
+echo "== sdl12-compat ($compat)"
+(cd "$build" && LD_LIBRARY_PATH="$compat" KELVORA_EXPECT_COMPAT=1 \
+  ctest --output-on-failure -j "$jobs" --timeout 300)

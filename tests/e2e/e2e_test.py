@@ -1,0 +1,334 @@
+"""The built game played as a person plays it, in a real X window."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import Game, XServer, near, picture
+
+FPS_CAPTION = r"Kelvora  \(FPS: ([0-9.]+(?:e[+-]?[0-9]+)?)\)"
+# JPEG decoders may differ by a step or two between libraries.
+JPEG_TOLERANCE = 6
+
+
+class WindowTest(unittest.TestCase):
+    """One X server for the class; every game it started is gone after each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not harness.GAME:
+            raise unittest.SkipTest("KELVORA_GAME is not set (run through ctest)")
+        cls.server = XServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def setUp(self):
+        self.games = []
+
+    def tearDown(self):
+        for game in self.games:
+            game.kill()
+
+    def start(self, **kwargs):
+        game = Game(self.server, **kwargs)
+        self.games.append(game)
+        return game
+
+    def start_window(self, **kwargs):
+        game = self.start(**kwargs)
+        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
+        # The opening picture is shown once the caption is set and the first
+        # flip has happened; give it a moment.
+        time.sleep(0.5)
+        return game
+
+    def assert_ended(self, game, status, timeout=30):
+        code = game.wait(timeout)
+        self.assertEqual(code, status, game.output())
+
+    def sample_paddle(self, game, seconds):
+        """Paddle positions seen over some seconds, with their times."""
+        board = picture("board.png")
+        seen = []
+        end = time.time() + seconds
+        while time.time() < end:
+            t = time.time()
+            x = harness.paddle_x(game.screenshot(), board)
+            if x is not None:
+                seen.append((t, x))
+        return seen
+
+
+class OpeningTest(WindowTest):
+    def test_opening_picture(self):
+        game = self.start_window()
+        self.assertEqual(game.caption(), "Kelvora")
+        shot = game.screenshot()
+        self.assertEqual(shot.size, (480, 640))
+
+        # Twelve bricks at their places, pixel for pixel (PNG is lossless).
+        self.assertEqual(harness.bricks_standing(shot), harness.brick_places())
+
+        # The paddle at (190, 580), 100 by 20.
+        board = picture("board.png")
+        self.assertEqual(shot.getpixel((190, 580)), board.getpixel((0, 0)))
+        self.assertEqual(shot.getpixel((289, 599)), board.getpixel((99, 19)))
+        self.assertEqual(harness.paddle_x(shot, board), 190)
+
+        # The ball picture at (230, 560): its middle drawn, its cyan corners
+        # not drawn, so the background shows through there.
+        ball = picture("ball.png")
+        universe = picture("universe.jpg")
+        self.assertEqual(shot.getpixel((240, 570)), ball.getpixel((10, 10)))
+        for x, y in [(230, 560), (249, 560), (230, 579), (249, 579), (231, 561)]:
+            self.assertEqual(ball.getpixel((x - 230, y - 560)), harness.CYAN)
+            self.assertNotEqual(shot.getpixel((x, y)), harness.CYAN)
+            self.assertTrue(near(shot.getpixel((x, y)), universe.getpixel((x, y)), JPEG_TOLERANCE),
+                            (x, y, shot.getpixel((x, y)), universe.getpixel((x, y))))
+
+        # Background elsewhere, close to the JPEG as decoded here.
+        for x, y in [(5, 5), (470, 630), (240, 400), (20, 590)]:
+            self.assertTrue(near(shot.getpixel((x, y)), universe.getpixel((x, y)), JPEG_TOLERANCE))
+
+        # Nothing moves while the ball waits.
+        time.sleep(1.0)
+        self.assertEqual(list(game.screenshot().getdata()), list(shot.getdata()))
+        self.assertEqual(game.caption(), "Kelvora")
+        game.close_request()
+        self.assert_ended(game, 0)
+
+
+class PaddleTest(WindowTest):
+    def test_arrow_keys_move_the_paddle_to_the_edges_and_no_further(self):
+        game = self.start_window()
+        game.keydown("Right")  # also launches the ball
+        seen = self.sample_paddle(game, 2.8)
+        game.keyup("Right")
+        xs = [x for _, x in seen]
+        self.assertTrue(xs, "paddle never seen")
+        self.assertEqual(xs[-1], 380)
+        self.assertTrue(all(x % 5 == 0 for x in xs), xs)
+        self.assertEqual(xs, sorted(xs), "the paddle went back while right was held")
+        # 5 pixels a frame at 50 frames a second: 250 pixels a second.
+        moving = [(t, x) for t, x in seen if 190 < x < 380]
+        if len(moving) >= 2:
+            (t0, x0), (t1, x1) = moving[0], moving[-1]
+            if t1 - t0 > 0.3:
+                rate = (x1 - x0) / (t1 - t0)
+                self.assertGreater(rate, 180)
+                self.assertLess(rate, 290)
+        time.sleep(0.3)
+        self.assertEqual(harness.paddle_x(game.screenshot()), 380)
+
+        game.keydown("Left")
+        seen = self.sample_paddle(game, 2.8)
+        game.keyup("Left")
+        xs = [x for _, x in seen]
+        self.assertEqual(xs[-1], 0)
+        self.assertEqual(xs, sorted(xs, reverse=True))
+        time.sleep(0.3)
+        self.assertEqual(harness.paddle_x(game.screenshot()), 0)
+        game.close_request()
+        self.assert_ended(game, 0)
+
+
+class FlightTest(WindowTest):
+    def test_launch_and_flight(self):
+        game = self.start_window(env={"KELVORA_SHIM_TIME": "1000"}, preload=True)
+        ball = picture("ball.png")
+        self.assertEqual(harness.ball_centre(game.screenshot(), ball), (240, 570))
+        game.key("space")
+        time.sleep(0.3)
+        first = harness.ball_centre(game.screenshot(), ball)
+        self.assertIsNotNone(first)
+        self.assertLess(first[1], 570, "the ball did not go up")
+        time.sleep(0.2)
+        second = harness.ball_centre(game.screenshot(), ball)
+        self.assertNotEqual(first, second, "the ball stands still")
+        # The paddle stays where it was: space is no arrow.
+        self.assertEqual(harness.paddle_x(game.screenshot()), 190)
+        game.close_request()
+        self.assert_ended(game, 0)
+
+
+class BricksTest(WindowTest):
+    def test_bricks_disappear_in_a_longer_game(self):
+        # A fixed clock gives a fixed launch angle: the same game every time.
+        game = self.start_window(env={"KELVORA_SHIM_TIME": "1000"}, preload=True)
+        game.key("space")
+        brick = picture("brick.png")
+        counts = []
+        end = time.time() + 8
+        while time.time() < end:
+            counts.append(len(harness.bricks_standing(game.screenshot(), brick)))
+            time.sleep(0.2)
+        self.assertEqual(counts, sorted(counts, reverse=True), "bricks came back")
+        self.assertLess(counts[-1], 12, "no brick was broken")
+        game.close_request()
+        self.assert_ended(game, 0)
+
+    def test_same_clock_same_game(self):
+        finals = []
+        for _ in range(2):
+            game = self.start_window(env={"KELVORA_SHIM_TIME": "777"}, preload=True)
+            game.key("space")
+            time.sleep(4)
+            game.signal(signal.SIGSTOP)
+            finals.append(harness.bricks_standing(game.screenshot()))
+            game.signal(signal.SIGCONT)
+            game.signal(signal.SIGTERM)
+            self.assert_ended(game, 0)
+        # Frames are paced by the clock, so the two games may be a frame or
+        # two apart; the bricks standing after 4 s are the same all the same
+        # unless a brick broke just then.
+        self.assertLessEqual(abs(len(finals[0]) - len(finals[1])), 1, finals)
+
+
+class CaptionTest(WindowTest):
+    def test_frame_rate_in_the_caption(self):
+        game = self.start_window()
+        self.assertEqual(game.caption(), "Kelvora")
+        game.key("space")
+        time.sleep(2.2)
+        text = game.wait_caption(FPS_CAPTION, 3)
+        rate = float(re.fullmatch(FPS_CAPTION, text).group(1))
+        self.assertGreaterEqual(rate, 45, text)
+        self.assertLessEqual(rate, 50, text)
+        game.close_request()
+        self.assert_ended(game, 0)
+
+    def test_first_refresh_after_a_long_wait_reports_a_low_rate(self):
+        game = self.start_window()
+        time.sleep(2.5)
+        game.key("space")
+        text = game.wait_caption(FPS_CAPTION, 3)
+        rate = float(re.fullmatch(FPS_CAPTION, text).group(1))
+        self.assertLess(rate, 1.0, text)
+        game.close_request()
+        self.assert_ended(game, 0)
+
+
+class EndingTest(WindowTest):
+    def test_close_request_while_waiting(self):
+        game = self.start_window()
+        game.close_request()
+        self.assert_ended(game, 0)
+
+    def test_close_request_while_flying(self):
+        game = self.start_window()
+        game.key("space")
+        time.sleep(1)
+        game.close_request()
+        self.assert_ended(game, 0)
+
+    def test_sigterm_while_waiting(self):
+        game = self.start_window()
+        game.signal(signal.SIGTERM)
+        self.assert_ended(game, 0)
+
+    def test_sigterm_and_sigint_while_flying(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            game = self.start_window()
+            game.key("Left")
+            time.sleep(1)
+            game.signal(sig)
+            self.assert_ended(game, 0)
+
+    def test_keeps_running_after_the_ball_is_lost(self):
+        game = self.start_window(env={"KELVORA_SHIM_TIME": "1000"}, preload=True)
+        game.key("space")
+        # Move the paddle away to the left edge: the ball is lost soon.
+        game.keydown("Left")
+        time.sleep(6)
+        game.keyup("Left")
+        self.assertIsNone(game.proc.poll(), "the game ended by itself")
+        game.close_request()
+        self.assert_ended(game, 0)
+
+
+class FailuresTest(WindowTest):
+    def assert_fails(self, status, **kwargs):
+        game = self.start(**kwargs)
+        code = game.wait(30)
+        out, err = game.output()
+        self.assertEqual(code, status, (out, err))
+        self.assertEqual(out, "", "the game printed something")
+        return game
+
+    def test_missing_pictures(self):
+        for name in harness.PICTURES:
+            with self.subTest(missing=name):
+                folder = harness.asset_copy(skip=name)
+                try:
+                    self.assert_fails(2, cwd=folder)
+                finally:
+                    shutil.rmtree(folder)
+
+    def test_bad_pictures(self):
+        with open(os.path.join(harness.ASSETS, "brick.png"), "rb") as f:
+            png = f.read()
+        with open(os.path.join(harness.ASSETS, "universe.jpg"), "rb") as f:
+            jpg = f.read()
+        cases = {
+            "empty png": {"ball.png": b""},
+            "empty jpeg": {"universe.jpg": b""},
+            "truncated png": {"brick.png": png[: len(png) // 2]},
+            "truncated jpeg": {"universe.jpg": jpg[:300]},
+            "not a picture": {"board.png": b"hello, not a picture\n" * 10},
+        }
+        for what, replace in cases.items():
+            with self.subTest(what):
+                folder = harness.asset_copy(replace=replace)
+                try:
+                    self.assert_fails(2, cwd=folder)
+                finally:
+                    shutil.rmtree(folder)
+
+    def test_video_cannot_start(self):
+        self.assert_fails(1, env={"SDL_VIDEODRIVER": "no-such-driver"})
+
+    def test_first_frame_cannot_be_shown(self):
+        self.assert_fails(3, env={"KELVORA_SHIM_FLIP_FAIL_AT": "1"}, preload=True)
+
+    def test_frame_in_flight_cannot_be_shown(self):
+        game = self.start(env={"KELVORA_SHIM_FLIP_FAIL_AT": "20"}, preload=True)
+        self.assertIsNotNone(game.wait_window())
+        time.sleep(0.3)
+        game.key("space")
+        self.assertEqual(game.wait(30), 3)
+
+
+class RunCommandTest(WindowTest):
+    """The game as the README starts it."""
+
+    RUN = [os.path.join(harness.SOURCE, "scripts", "run.sh")]
+
+    def test_run_command_plays_and_reports_the_frame_rate(self):
+        game = self.start(command=self.RUN, cwd="/")
+        self.assertIsNotNone(game.wait_window(timeout=240), "the run command ended early")
+        self.assertEqual(game.caption(), "Kelvora")
+        time.sleep(0.3)
+        game.key("space")
+        time.sleep(2.2)
+        text = game.wait_caption(FPS_CAPTION, 3)
+        rate = float(re.fullmatch(FPS_CAPTION, text).group(1))
+        self.assertGreaterEqual(rate, 45, text)
+        self.assertLessEqual(rate, 50, text)
+        game.close_request()
+        self.assertEqual(game.wait(30), 0)
+
+    def test_run_command_explains_a_failure(self):
+        game = self.start(command=self.RUN, cwd="/", env={"SDL_VIDEODRIVER": "no-such-driver"})
+        self.assertEqual(game.wait(240), 1)
+        _, err = game.output()
+        self.assertIn("the window could not be opened", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
