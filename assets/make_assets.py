@@ -132,11 +132,32 @@ def alpha_fixture(path):
     img.save(path, "PNG")
 
 
+def icon(path):
+    """48 by 48: a brick, the ball and the paddle on the night sky."""
+    size = 48
+    img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle((0, 0, size - 1, size - 1), radius=8, fill=(28, 16, 52, 255))
+    b = Image.open(os.path.join(HERE, "brick.png")).convert("RGBA").resize((32, 16))
+    img.alpha_composite(b, (8, 6))
+    p = Image.open(os.path.join(HERE, "board.png")).convert("RGBA").resize((28, 6))
+    img.alpha_composite(p, (10, 38))
+    ball_img = Image.open(os.path.join(HERE, "ball.png")).convert("RGBA")
+    px = ball_img.load()
+    for y in range(20):
+        for x in range(20):
+            if px[x, y][:3] == CYAN:
+                px[x, y] = (0, 0, 0, 0)
+    img.alpha_composite(ball_img.resize((12, 12)), (22, 24))
+    img.save(path, "PNG")
+
+
 def main():
     universe(os.path.join(HERE, "universe.jpg"))
     board(os.path.join(HERE, "board.png"))
     ball(os.path.join(HERE, "ball.png"))
     brick(os.path.join(HERE, "brick.png"))
+    icon(os.path.join(HERE, "..", "packaging", "kelvora.png"))
     fixtures = os.path.join(HERE, "..", "tests", "fixtures")
     os.makedirs(fixtures, exist_ok=True)
     alpha_fixture(os.path.join(fixtures, "alpha.png"))

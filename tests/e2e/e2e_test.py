@@ -100,8 +100,7 @@ class OpeningTest(WindowTest):
         time.sleep(1.0)
         self.assertEqual(list(game.screenshot().getdata()), list(shot.getdata()))
         self.assertEqual(game.caption(), "Kelvora")
-        game.close_request()
-        self.assert_ended(game, 0)
+        self.assertEqual(game.close(), 0)
 
 
 class PaddleTest(WindowTest):
@@ -134,8 +133,7 @@ class PaddleTest(WindowTest):
         self.assertEqual(xs, sorted(xs, reverse=True))
         time.sleep(0.3)
         self.assertEqual(harness.paddle_x(game.screenshot()), 0)
-        game.close_request()
-        self.assert_ended(game, 0)
+        self.assertEqual(game.close(), 0)
 
 
 class FlightTest(WindowTest):
@@ -153,8 +151,7 @@ class FlightTest(WindowTest):
         self.assertNotEqual(first, second, "the ball stands still")
         # The paddle stays where it was: space is no arrow.
         self.assertEqual(harness.paddle_x(game.screenshot()), 190)
-        game.close_request()
-        self.assert_ended(game, 0)
+        self.assertEqual(game.close(), 0)
 
 
 class BricksTest(WindowTest):
@@ -170,8 +167,7 @@ class BricksTest(WindowTest):
             time.sleep(0.2)
         self.assertEqual(counts, sorted(counts, reverse=True), "bricks came back")
         self.assertLess(counts[-1], 12, "no brick was broken")
-        game.close_request()
-        self.assert_ended(game, 0)
+        self.assertEqual(game.close(), 0)
 
     def test_same_clock_same_game(self):
         finals = []
@@ -200,8 +196,7 @@ class CaptionTest(WindowTest):
         rate = float(re.fullmatch(FPS_CAPTION, text).group(1))
         self.assertGreaterEqual(rate, 45, text)
         self.assertLessEqual(rate, 50, text)
-        game.close_request()
-        self.assert_ended(game, 0)
+        self.assertEqual(game.close(), 0)
 
     def test_first_refresh_after_a_long_wait_reports_a_low_rate(self):
         game = self.start_window()
@@ -210,22 +205,19 @@ class CaptionTest(WindowTest):
         text = game.wait_caption(FPS_CAPTION, 3)
         rate = float(re.fullmatch(FPS_CAPTION, text).group(1))
         self.assertLess(rate, 1.0, text)
-        game.close_request()
-        self.assert_ended(game, 0)
+        self.assertEqual(game.close(), 0)
 
 
 class EndingTest(WindowTest):
     def test_close_request_while_waiting(self):
         game = self.start_window()
-        game.close_request()
-        self.assert_ended(game, 0)
+        self.assertEqual(game.close(), 0)
 
     def test_close_request_while_flying(self):
         game = self.start_window()
         game.key("space")
         time.sleep(1)
-        game.close_request()
-        self.assert_ended(game, 0)
+        self.assertEqual(game.close(), 0)
 
     def test_sigterm_while_waiting(self):
         game = self.start_window()
@@ -248,8 +240,7 @@ class EndingTest(WindowTest):
         time.sleep(6)
         game.keyup("Left")
         self.assertIsNone(game.proc.poll(), "the game ended by itself")
-        game.close_request()
-        self.assert_ended(game, 0)
+        self.assertEqual(game.close(), 0)
 
 
 class FailuresTest(WindowTest):
@@ -320,8 +311,7 @@ class RunCommandTest(WindowTest):
         rate = float(re.fullmatch(FPS_CAPTION, text).group(1))
         self.assertGreaterEqual(rate, 45, text)
         self.assertLessEqual(rate, 50, text)
-        game.close_request()
-        self.assertEqual(game.wait(30), 0)
+        self.assertEqual(game.close(), 0)
 
     def test_run_command_explains_a_failure(self):
         game = self.start(command=self.RUN, cwd="/", env={"SDL_VIDEODRIVER": "no-such-driver"})

@@ -137,6 +137,18 @@ class Game:
     def keyup(self, key):
         self.server.xdotool("keyup", key)
 
+    def close(self, attempts=3, patience=3.0):
+        """Asks the game to close, as a player clicking the close button
+        again would do if nothing happened: now and then SDL 1.2's X11 code
+        lets one request go by. Returns the exit status."""
+        for _ in range(attempts):
+            self.close_request()
+            try:
+                return self.proc.wait(patience)
+            except subprocess.TimeoutExpired:
+                continue
+        return self.wait(1)
+
     def close_request(self):
         """What a window manager sends when the player clicks close."""
         d = xdisplay.Display(self.server.name)
