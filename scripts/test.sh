@@ -20,3 +20,17 @@ compat="$(dirname "$(dpkg -L libsdl1.2-compat | grep '/libSDL-1.2.so.0$' | head 
 echo "== sdl12-compat ($compat)"
 (cd "$build" && LD_LIBRARY_PATH="$compat" KELVORA_EXPECT_COMPAT=1 \
   ctest --output-on-failure -j "$jobs" --timeout 300)
+
+# The unit tests again, built with AddressSanitizer and UBSan, with a long
+# random game of millions of frames.
+san="${KELVORA_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+cmake -S "$root" -B "$san" -DKELVORA_TESTS=ON -DKELVORA_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$san" -j "$jobs" --target kelvora_unit_tests frame_timer_tests
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+(cd "$san" && \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  KELVORA_GAME_FRAMES=2000000 \
+  ctest --output-on-failure -j "$jobs" -L unit --timeout 900)

@@ -4,12 +4,14 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
 import harness
 from harness import Game, XServer, near, picture
 
+BUILD = os.environ.get("KELVORA_BUILD", "")
 FPS_CAPTION = r"Kelvora  \(FPS: ([0-9.]+(?:e[+-]?[0-9]+)?)\)"
 # JPEG decoders may differ by a step or two between libraries.
 JPEG_TOLERANCE = 6
@@ -318,6 +320,82 @@ class RunCommandTest(WindowTest):
         self.assertEqual(game.wait(240), 1)
         _, err = game.output()
         self.assertIn("the window could not be opened", err)
+
+
+class InstallTest(WindowTest):
+    """cmake --install into a staging folder, then the installed launcher
+    started from elsewhere, as a packager's user would start it."""
+
+    def setUp(self):
+        super().setUp()
+        self.stage = tempfile.mkdtemp(prefix="kelvora-install-")
+        env = dict(os.environ, DESTDIR=self.stage)
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", "/opt/kelvora"], env=env,
+                       check=True, capture_output=True, timeout=120)
+        self.prefix = os.path.join(self.stage, "opt", "kelvora")
+        self.launcher = os.path.join(self.prefix, "bin", "kelvora")
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.stage, ignore_errors=True)
+
+    def test_installed_files(self):
+        for path in ["bin/kelvora", "libexec/kelvora/kelvora",
+                     "share/applications/kelvora.desktop",
+                     "share/icons/hicolor/48x48/apps/kelvora.png"] + \
+                ["share/kelvora/" + p for p in harness.PICTURES]:
+            self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)), path)
+        self.assertTrue(os.access(self.launcher, os.X_OK))
+        with open(os.path.join(self.prefix, "share/applications/kelvora.desktop")) as f:
+            desktop = f.read()
+        self.assertIn("Exec=kelvora", desktop)
+        self.assertIn("Icon=kelvora", desktop)
+
+    def test_installed_launcher_plays_from_another_folder(self):
+        game = self.start_window(command=[self.launcher], cwd=tempfile.gettempdir())
+        self.assertEqual(game.caption(), "Kelvora")
+        shot = game.screenshot()
+        self.assertEqual(len(harness.bricks_standing(shot)), 12)
+        game.key("space")
+        time.sleep(1.2)
+        game.wait_caption(FPS_CAPTION, 3)
+        self.assertEqual(game.close(), 0)
+
+    def test_installed_launcher_explains_a_missing_picture(self):
+        os.remove(os.path.join(self.prefix, "share", "kelvora", "ball.png"))
+        game = self.start(command=[self.launcher], cwd="/")
+        self.assertEqual(game.wait(30), 2)
+        _, err = game.output()
+        self.assertIn("a picture could not be loaded", err)
+
+
+class ValgrindTest(WindowTest):
+    """A short scripted session under valgrind: no invalid read or write."""
+
+    def test_short_session(self):
+        log = tempfile.mktemp(prefix="kelvora-valgrind-", suffix=".log")
+        game = self.start(command=["valgrind", "--fullpath-after=", "--log-file=" + log, harness.GAME])
+        try:
+            self.assertIsNotNone(game.wait_window(timeout=120))
+            time.sleep(1.5)
+            game.keydown("Right")
+            time.sleep(1.5)
+            game.keyup("Right")
+            game.keydown("Left")
+            time.sleep(1.5)
+            game.keyup("Left")
+            self.assertEqual(game.close(attempts=5, patience=6.0), 0)
+            with open(log) as f:
+                report = f.read()
+        finally:
+            if os.path.exists(log):
+                os.remove(log)
+        errors = re.findall(r"==\d+== (Invalid (?:read|write)[^\n]*(?:\n==\d+== [^\n]+)*)", report)
+        self.assertEqual(errors, [], "\n\n".join(errors))
+        # Any other error whose stack passes through the game's own code.
+        own = [block for block in report.split("\n==") if "/src/" in block and "at 0x" in block]
+        self.assertEqual(own, [], "\n".join(own))
+        self.assertIn("ERROR SUMMARY", report)
 
 
 if __name__ == "__main__":

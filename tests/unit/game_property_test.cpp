@@ -93,8 +93,9 @@ void play(unsigned seed, long max_frames, Stats& stats) {
         }
       }
     }
-    if (y < kScreenHeight + r) {
-      // Within the window: not through a wall, not inside a brick.
+    if (y <= kScreenHeight) {
+      // Within the walls' height: not through a wall, not inside a brick.
+      // (Below it the ball is on its way out and may pass the walls' ends.)
       ASSERT_GE(x, r - slack) << "seed " << seed << " frame " << frame;
       ASSERT_LE(x, kScreenWidth - r + slack) << "seed " << seed << " frame " << frame;
       ASSERT_GE(y, r - slack) << "seed " << seed << " frame " << frame;
@@ -118,10 +119,16 @@ void play(unsigned seed, long max_frames, Stats& stats) {
 }
 }  // namespace
 
+// KELVORA_GAME_FRAMES sets how many frames to play in all; the sanitizer
+// run of the test script plays millions.
 TEST(GameProperty, RandomGamesKeepTheBallOutOfEverything) {
+  long frames = 120000;
+  if (const char* wanted = std::getenv("KELVORA_GAME_FRAMES")) {
+    frames = std::atol(wanted);
+  }
   Stats stats;
-  for (unsigned seed = 1; stats.frames < 120000; ++seed) {
-    play(seed, 6000, stats);
+  for (unsigned seed = 1; stats.frames < frames; ++seed) {
+    play(seed, 20000, stats);
     if (HasFatalFailure()) {
       return;
     }
