@@ -12,7 +12,10 @@ class Board;
 
 inline constexpr std::int32_t kFrameMs = 20;         // at most 50 frames per second
 inline constexpr std::int32_t kCaptionPeriodMs = 1000;
-inline constexpr Uint32 kWaitPollMs = 10;  // between empty polls while the ball waits
+// Between empty polls while the ball waits: long enough that waiting costs
+// next to no CPU (a poll is not free, on sdl12-compat least of all), short
+// enough that the launch follows the key within two frames.
+inline constexpr Uint32 kWaitPollMs = 40;
 
 // Takes every pending event into the global event and hands it to the ball,
 // then to the paddle; a quit request sets quit. While the ball waits for its

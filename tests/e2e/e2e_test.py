@@ -370,32 +370,40 @@ class InstallTest(WindowTest):
 
 
 class ValgrindTest(WindowTest):
-    """A short scripted session under valgrind: no invalid read or write."""
+    """A short scripted session under valgrind: no invalid read or write, nor
+    any other memory error, in the game's own code. (The libraries under it
+    have their own: glibc's loader shows a known strncmp false alarm when
+    sdl12-compat loads SDL2.)"""
 
     def test_short_session(self):
         log = tempfile.mktemp(prefix="kelvora-valgrind-", suffix=".log")
-        game = self.start(command=["valgrind", "--fullpath-after=", "--log-file=" + log, harness.GAME])
+        game = self.start(command=["valgrind", "--fullpath-after=", "--log-file=" + log,
+                                   harness.GAME])
         try:
-            self.assertIsNotNone(game.wait_window(timeout=120))
-            time.sleep(1.5)
+            # SDL2 under valgrind takes a while to start.
+            self.assertIsNotNone(game.wait_window(timeout=180))
+            time.sleep(2)
             game.keydown("Right")
             time.sleep(1.5)
             game.keyup("Right")
             game.keydown("Left")
             time.sleep(1.5)
             game.keyup("Left")
-            self.assertEqual(game.close(attempts=5, patience=6.0), 0)
+            game.signal(signal.SIGTERM)
+            self.assertEqual(game.wait(120), 0)
             with open(log) as f:
                 report = f.read()
         finally:
             if os.path.exists(log):
                 os.remove(log)
-        errors = re.findall(r"==\d+== (Invalid (?:read|write)[^\n]*(?:\n==\d+== [^\n]+)*)", report)
-        self.assertEqual(errors, [], "\n\n".join(errors))
-        # Any other error whose stack passes through the game's own code.
-        own = [block for block in report.split("\n==") if "/src/" in block and "at 0x" in block]
-        self.assertEqual(own, [], "\n".join(own))
         self.assertIn("ERROR SUMMARY", report)
+        own_code = (os.path.join(harness.SOURCE, "src") + "/", "(in " + harness.GAME + ")")
+        blocks = re.split(r"\n==\d+== \n", report)
+        ours = [b for b in blocks
+                if re.search(r"(Invalid (read|write|free)|uninitialised|Conditional jump|"
+                             r"Mismatched free|overlap)", b)
+                and any(mark in b for mark in own_code)]
+        self.assertEqual(ours, [], "\n\n".join(ours))
 
 
 if __name__ == "__main__":

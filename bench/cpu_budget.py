@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""Measures the game's CPU use beside a minimal SDL 1.2 program, under one
+Xvfb server, on classic SDL 1.2 and on sdl12-compat.
+
+  bench/cpu_budget.py [BUILD_DIR] [--seconds N] [--runtime classic|compat|both]
+
+For each runtime it prints the game's CPU per frame in flight and that of a
+minimal program drawing the same picture each frame, their ratio, and the
+CPU while the ball waits beside that of a minimal program that only opens the
+window and sleeps. Goals: ratio at most 1.10, waiting at most 0.5 % of a core
+above idle, a frame rate of at least 49. CPU time is read per thread from
+/proc/PID/task/*/schedstat (nanoseconds), so SDL's own threads count too."""
+import argparse
+import glob
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import harness  # noqa: E402
+from harness import Game, XServer  # noqa: E402
+
+COMPAT = "/usr/lib/x86_64-linux-gnu/sdl12-compat"
+FPS = re.compile(r"Kelvora  \(FPS: ([0-9.e+]+)\)")
+
+
+def cpu_ns(pid):
+    total = 0
+    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(stat) as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total
+
+
+def measure(pid, seconds):
+    t0, c0 = time.time(), cpu_ns(pid)
+    time.sleep(seconds)
+    t1, c1 = time.time(), cpu_ns(pid)
+    return (c1 - c0) / 1e9, t1 - t0
+
+
+def run(server, runtime, build, seconds):
+    env = {"LD_LIBRARY_PATH": COMPAT} if runtime == "compat" else {"LD_LIBRARY_PATH": ""}
+    game_bin = os.path.join(build, "kelvora")
+    minimal = os.path.join(build, "bench", "minimal_sdl")
+    out = {}
+
+    # The game waiting for its launch.
+    g = Game(server, command=[game_bin], env=env)
+    g.wait_window()
+    time.sleep(1.5)
+    cpu, wall = measure(g.proc.pid, seconds)
+    out["wait"] = cpu / wall
+    # The game in flight.
+    g.key("space")
+    time.sleep(2.5)
+    rates = []
+    t0, c0 = time.time(), cpu_ns(g.proc.pid)
+    end = t0 + seconds
+    while time.time() < end:
+        time.sleep(1.0)
+        m = FPS.fullmatch(g.caption())
+        if m:
+            rates.append(float(m.group(1)))
+    t1, c1 = time.time(), cpu_ns(g.proc.pid)
+    g.close()
+    fps = sum(rates) / len(rates)
+    out["fps"] = fps
+    out["game_frame"] = (c1 - c0) / 1e9 / ((t1 - t0) * fps)
+    out["game_core"] = (c1 - c0) / 1e9 / (t1 - t0)
+
+    for mode in ("idle", "frame"):
+        m = Game(server, command=[minimal, mode], env=env)
+        found = None
+        for _ in range(100):
+            found = server.xdotool("search", "--name", "^minimal").stdout.split()
+            if found:
+                break
+            time.sleep(0.1)
+        time.sleep(1.5)
+        started = time.time()
+        cpu, wall = measure(m.proc.pid, seconds)
+        m.signal(15)
+        m.wait(10)
+        if mode == "idle":
+            out["idle"] = cpu / wall
+        else:
+            frames = int(m.output()[0].strip() or 0)
+            ran = time.time() - started + 1.5
+            rate = frames / ran if ran > 0 else 50.0
+            out["minimal_fps"] = rate
+            out["minimal_frame"] = cpu / (wall * rate)
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", nargs="?", default=os.path.join(harness.SOURCE, "build"))
+    ap.add_argument("--seconds", type=float, default=10.0)
+    ap.add_argument("--runtime", choices=("classic", "compat", "both"), default="both")
+    args = ap.parse_args()
+    runtimes = ["classic", "compat"] if args.runtime == "both" else [args.runtime]
+    server = XServer()
+    try:
+        for runtime in runtimes:
+            r = run(server, runtime, os.path.abspath(args.build), args.seconds)
+            ratio = r["game_frame"] / r["minimal_frame"]
+            above = (r["wait"] - r["idle"]) * 100
+            print(f"== {runtime}")
+            print(f"in flight: game {r['game_frame'] * 1e6:.0f} us CPU per frame "
+                  f"({r['game_core'] * 100:.2f}% of a core at {r['fps']:.2f} fps), "
+                  f"minimal {r['minimal_frame'] * 1e6:.0f} us per frame "
+                  f"({r['minimal_fps']:.2f} fps); ratio {ratio:.3f} "
+                  f"[goal <= 1.10: {'ok' if ratio <= 1.10 else 'MISSED'}]")
+            print(f"waiting: game {r['wait'] * 100:.2f}% of a core, idle SDL program "
+                  f"{r['idle'] * 100:.2f}%; {above:+.2f} points "
+                  f"[goal <= +0.5: {'ok' if above <= 0.5 else 'MISSED'}]")
+            print(f"frame rate in the caption: {r['fps']:.2f} "
+                  f"[goal >= 49: {'ok' if r['fps'] >= 49 else 'MISSED'}]")
+            sys.stdout.flush()
+    finally:
+        server.stop()
+
+
+if __name__ == "__main__":
+    main()
