@@ -15,29 +15,21 @@ struct Field {
   Field() { build_playfield(Board().bounds(), solid, fragile); }
 };
 
-// A frame of free flight: one pass over the sixteen blocks.
-void BM_StepFreeFlight(benchmark::State& state) {
+// One frame from the given place and heading; the ball starts afresh each
+// iteration, the playfield is not changed (no brick is in reach).
+void BM_Step(benchmark::State& state, int x, int y, double angle) {
   Field field;
-  const Ball start = Ball::in_flight(240, 300, 30 * (PI / 180.0));
+  const Ball start = Ball::in_flight(x, y, angle);
   for (auto _ : state) {
     Ball ball = start;
     ball.step(field.solid, field.fragile);
     benchmark::DoNotOptimize(ball);
   }
 }
-BENCHMARK(BM_StepFreeFlight);
-
-// A frame with a bounce off the right wall: two passes.
-void BM_StepWallBounce(benchmark::State& state) {
-  Field field;
-  const Ball start = Ball::in_flight(465, 300, 30 * (PI / 180.0));
-  for (auto _ : state) {
-    Ball ball = start;
-    ball.step(field.solid, field.fragile);
-    benchmark::DoNotOptimize(ball);
-  }
-}
-BENCHMARK(BM_StepWallBounce);
+// Free flight: one pass over the sixteen blocks.
+BENCHMARK_CAPTURE(BM_Step, free_flight, 240, 300, 30 * (PI / 180.0));
+// A bounce off the right wall: two passes.
+BENCHMARK_CAPTURE(BM_Step, wall_bounce, 465, 300, 30 * (PI / 180.0));
 
 void BM_FindContactBrick(benchmark::State& state) {
   const Ball ball = Ball::in_flight(70, 85, -PI / 4);

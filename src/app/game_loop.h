@@ -10,7 +10,7 @@
 class Ball;
 class Board;
 
-inline constexpr std::int32_t kFrameMs = 20;         // at most 50 frames per second
+inline constexpr std::int32_t kFrameMs = 20;  // at most 50 frames per second
 inline constexpr std::int32_t kCaptionPeriodMs = 1000;
 // Between empty polls while the ball waits: long enough that waiting costs
 // next to no CPU (a poll is not free, on sdl12-compat least of all), short

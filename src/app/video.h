@@ -12,12 +12,12 @@ inline constexpr int kScreenHeight = 640;
 inline constexpr int kScreenBpp = 32;
 inline constexpr const char* kCaption = "Kelvora";
 
-extern SDL_Event event;            // the last event taken from the queue; never cleared
-extern SDL_Surface* screen;        // owned by SDL; null until open_window succeeds
-extern SDL_Surface* background;    // "universe.jpg"; null if it failed to load
-extern SDL_Surface* board_image;   // "board.png"
-extern SDL_Surface* ball_image;    // "ball.png"
-extern SDL_Surface* brick_image;   // "brick.png"
+extern SDL_Event event;           // the last event taken from the queue; never cleared
+extern SDL_Surface* screen;       // owned by SDL; null until open_window succeeds
+extern SDL_Surface* background;   // "universe.jpg"; null if it failed to load
+extern SDL_Surface* board_image;  // "board.png"
+extern SDL_Surface* ball_image;   // "ball.png"
+extern SDL_Surface* brick_image;  // "brick.png"
 
 bool open_window();  // false if SDL or the video mode failed; nothing is undone then
 SDL_Surface* load_sprite(std::string file_name);  // display format, cyan keyed; null on failure

@@ -12,7 +12,7 @@
 inline constexpr double PI = 3.1416;
 
 inline constexpr int kBallRadius = 10;
-inline constexpr int kBallSpeed = 10;  // pixels of path per frame in flight
+inline constexpr int kBallSpeed = 10;   // pixels of path per frame in flight
 inline constexpr int kBallRestX = 240;  // above the paddle's centre at start
 inline constexpr int kLaunchDegreesMin = 30;
 inline constexpr int kLaunchDegreesSpan = 120;  // launch headings 30 to 149 degrees

@@ -7,7 +7,7 @@
 #include "objects/block.h"
 
 struct ContactPoint {
-  double x;       // the ball's centre at the touch
+  double x;  // the ball's centre at the touch
   double y;
   double normal;  // radians; PI / 2 for top and bottom faces, 0.0 for the sides
 };

@@ -57,13 +57,11 @@ void Ball::step(const std::list<Block>& solid, std::list<Block>& fragile) {
 
     if (remaining < nearest) {
       // Each axis is truncated by itself; what truncation loses is lost.
-      const std::optional<int> new_x =
-          moved(x, static_cast<int>(std::cos(angle) * remaining));
+      const std::optional<int> new_x = moved(x, static_cast<int>(std::cos(angle) * remaining));
       if (new_x) {
         x = *new_x;
       }
-      const std::optional<int> new_y =
-          moved(y, -static_cast<int>(std::sin(angle) * remaining));
+      const std::optional<int> new_y = moved(y, -static_cast<int>(std::sin(angle) * remaining));
       if (new_y) {
         y = *new_y;
       }

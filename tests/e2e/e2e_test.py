@@ -54,6 +54,16 @@ class WindowTest(unittest.TestCase):
         code = game.wait(timeout)
         self.assertEqual(code, status, game.output())
 
+    def launch_and_check_the_frame_rate(self, game):
+        """After launch and two seconds of flight the caption shows a rate
+        close to the 50 frames a second the game is paced to."""
+        game.key("space")
+        time.sleep(2.2)
+        text = game.wait_caption(FPS_CAPTION, 3)
+        rate = float(re.fullmatch(FPS_CAPTION, text).group(1))
+        self.assertGreaterEqual(rate, 45, text)
+        self.assertLessEqual(rate, 50, text)
+
     def sample_paddle(self, game, seconds):
         """Paddle positions seen over some seconds, with their times."""
         board = picture("board.png")
@@ -192,12 +202,7 @@ class CaptionTest(WindowTest):
     def test_frame_rate_in_the_caption(self):
         game = self.start_window()
         self.assertEqual(game.caption(), "Kelvora")
-        game.key("space")
-        time.sleep(2.2)
-        text = game.wait_caption(FPS_CAPTION, 3)
-        rate = float(re.fullmatch(FPS_CAPTION, text).group(1))
-        self.assertGreaterEqual(rate, 45, text)
-        self.assertLessEqual(rate, 50, text)
+        self.launch_and_check_the_frame_rate(game)
         self.assertEqual(game.close(), 0)
 
     def test_first_refresh_after_a_long_wait_reports_a_low_rate(self):
@@ -307,12 +312,7 @@ class RunCommandTest(WindowTest):
         self.assertIsNotNone(game.wait_window(timeout=240), "the run command ended early")
         self.assertEqual(game.caption(), "Kelvora")
         time.sleep(0.3)
-        game.key("space")
-        time.sleep(2.2)
-        text = game.wait_caption(FPS_CAPTION, 3)
-        rate = float(re.fullmatch(FPS_CAPTION, text).group(1))
-        self.assertGreaterEqual(rate, 45, text)
-        self.assertLessEqual(rate, 50, text)
+        self.launch_and_check_the_frame_rate(game)
         self.assertEqual(game.close(), 0)
 
     def test_run_command_explains_a_failure(self):

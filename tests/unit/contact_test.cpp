@@ -1,10 +1,11 @@
+#include "physics/contact.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "objects/ball.h"
 #include "objects/block.h"
-#include "physics/contact.h"
 
 namespace {
 constexpr Block kLeftWall{0, 0, 0, 640};
@@ -41,8 +42,8 @@ TEST(FindContact, FaceContacts) {
       {"top wall, zero height", 240, 20, PI / 2, kTopWall, 239.0, 10.0, PI / 2.0},
       {"already touching, moving in", 120, 90, -PI / 3, kFirstBrick, 120.0, 90.0, PI / 2.0},
       {"angle 0.0: no horizontal face", 60, 120, 0.0, kFirstBrick, 70.0, 120.0, 0.0},
-      {"bottom face from below", 200, 235, 90 * (PI / 180.0), Block{160, 180, 80, 40}, 199.0,
-       230.0, PI / 2.0},
+      {"bottom face from below", 200, 235, 90 * (PI / 180.0), Block{160, 180, 80, 40}, 199.0, 230.0,
+       PI / 2.0},
       {"face ends are included", 60, 140, 0.0, kFirstBrick, 70.0, 140.0, 0.0},
       {"contact at exactly the speed", 20, 300, PI, kLeftWall, 10.0, 300.0, 0.0},
   };

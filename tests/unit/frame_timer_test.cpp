@@ -1,12 +1,11 @@
 // The frame timer against a stand-in tick counter: this test program defines
 // SDL_GetTicks itself, so the timer reads the ticks the test sets.
-#include <gtest/gtest.h>
+#include "app/frame_timer.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include "app/frame_timer.h"
 
 namespace {
 Uint32 now = 0;

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "app/game_loop.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "app/frame_timer.h"
-#include "app/game_loop.h"
 #include "app/video.h"
 #include "objects/ball.h"
 #include "objects/board.h"
@@ -15,14 +15,12 @@ TEST(Caption, FrameRateTexts) {
     int elapsed;
     const char* want;
   };
-  for (const Case& c : {Case{50, 1000, "Kelvora  (FPS: 50)"},
-                        Case{50, 1001, "Kelvora  (FPS: 49.9501)"},
-                        Case{1, 5000, "Kelvora  (FPS: 0.2)"},
-                        Case{49, 1000, "Kelvora  (FPS: 49)"},
-                        Case{51, 1019, "Kelvora  (FPS: 50.0491)"},
-                        Case{0, 1000, "Kelvora  (FPS: 0)"},
-                        Case{200000, 1000, "Kelvora  (FPS: 200000)"},
-                        Case{2000000, 1000, "Kelvora  (FPS: 2e+06)"}}) {
+  for (const Case& c :
+       {Case{50, 1000, "Kelvora  (FPS: 50)"}, Case{50, 1001, "Kelvora  (FPS: 49.9501)"},
+        Case{1, 5000, "Kelvora  (FPS: 0.2)"}, Case{49, 1000, "Kelvora  (FPS: 49)"},
+        Case{51, 1019, "Kelvora  (FPS: 50.0491)"}, Case{0, 1000, "Kelvora  (FPS: 0)"},
+        Case{200000, 1000, "Kelvora  (FPS: 200000)"},
+        Case{2000000, 1000, "Kelvora  (FPS: 2e+06)"}}) {
     EXPECT_EQ(fps_caption(c.frames, c.elapsed), c.want);
   }
 }

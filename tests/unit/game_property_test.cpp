@@ -84,9 +84,8 @@ void play(unsigned seed, long max_frames, Stats& stats) {
     if (fragile.size() < before.size()) {
       ASSERT_NE(perl.heading(), angle0) << "seed " << seed << " frame " << frame;
       for (const Block& b : before) {
-        const bool kept = std::any_of(fragile.begin(), fragile.end(), [&](const Block& k) {
-          return k.x == b.x && k.y == b.y;
-        });
+        const bool kept = std::any_of(fragile.begin(), fragile.end(),
+                                      [&](const Block& k) { return k.x == b.x && k.y == b.y; });
         if (!kept) {
           ASSERT_LE(gap(x0, y0, b), r + 10.1 + slack) << "seed " << seed << " frame " << frame;
           ++stats.bricks_broken;
@@ -106,8 +105,8 @@ void play(unsigned seed, long max_frames, Stats& stats) {
       // frame inside an outline passes through it: only a ball that began
       // the frame clear of the paddle must stay clear.
       if (!inside_paddle_before && gap(x, y, paddle) < r - slack) {
-        FAIL() << "into the paddle: seed " << seed << " frame " << frame << " from " << x0 << "," << y0 << " heading " << angle0 << " at " << x << ","
-               << y << " paddle " << paddle.x;
+        FAIL() << "into the paddle: seed " << seed << " frame " << frame << " from " << x0 << ","
+               << y0 << " heading " << angle0 << " at " << x << "," << y << " paddle " << paddle.x;
       }
       if (y >= kBoardTop - r - 1 && y <= kBoardTop - r + 1 && perl.heading() != angle0) {
         ++stats.paddle_hits;

@@ -60,9 +60,9 @@ TEST(Board, MovesAreUndoneWholeAtTheEdges) {
     int velocity;
     int want_x;
   };
-  for (const Case& c : {Case{0, -5, 0}, Case{380, 5, 380}, Case{3, -5, 3}, Case{378, 5, 378},
-                        Case{5, -5, 0}, Case{375, 5, 380}, Case{190, 5, 195},
-                        Case{190, -10, 180}}) {
+  for (const Case& c :
+       {Case{0, -5, 0}, Case{380, 5, 380}, Case{3, -5, 3}, Case{378, 5, 378}, Case{5, -5, 0},
+        Case{375, 5, 380}, Case{190, 5, 195}, Case{190, -10, 180}}) {
     Board b(c.x, c.velocity);
     b.step();
     EXPECT_EQ(b.bounds().x, c.want_x) << c.x << " by " << c.velocity;
@@ -102,11 +102,10 @@ TEST(Board, OtherEventsChangeNothing) {
     Uint8 type;
     SDLKey key;
   };
-  for (const Case& c : {Case{SDL_KEYDOWN, SDLK_SPACE}, Case{SDL_KEYUP, SDLK_UP},
-                        Case{SDL_KEYDOWN, SDLK_DOWN}, Case{SDL_QUIT, SDLK_UNKNOWN},
-                        Case{SDL_MOUSEMOTION, SDLK_UNKNOWN},
-                        Case{SDL_MOUSEBUTTONDOWN, SDLK_UNKNOWN},
-                        Case{SDL_ACTIVEEVENT, SDLK_UNKNOWN}}) {
+  for (const Case& c :
+       {Case{SDL_KEYDOWN, SDLK_SPACE}, Case{SDL_KEYUP, SDLK_UP}, Case{SDL_KEYDOWN, SDLK_DOWN},
+        Case{SDL_QUIT, SDLK_UNKNOWN}, Case{SDL_MOUSEMOTION, SDLK_UNKNOWN},
+        Case{SDL_MOUSEBUTTONDOWN, SDLK_UNKNOWN}, Case{SDL_ACTIVEEVENT, SDLK_UNKNOWN}}) {
     Board b(100, 5);
     send(c.type, c.key);
     b.on_event();

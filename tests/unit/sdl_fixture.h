@@ -2,9 +2,8 @@
 // loading and events, and helpers to read its pixels.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <tuple>

@@ -1,3 +1,5 @@
+#include "app/video.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-#include "app/video.h"
 #include "objects/ball.h"
 #include "objects/block.h"
 #include "objects/board.h"
@@ -89,8 +90,8 @@ TEST_F(VideoTest, LoadsAllFourPicturesInTheDisplayFormat) {
     int w;
     int h;
   };
-  for (const Expect& e : {Expect{background, 480, 640}, Expect{ball_image, 20, 20},
-                          Expect{brick_image, 80, 40}}) {
+  for (const Expect& e :
+       {Expect{background, 480, 640}, Expect{ball_image, 20, 20}, Expect{brick_image, 80, 40}}) {
     EXPECT_EQ(e.surface->w, e.w);
     EXPECT_EQ(e.surface->h, e.h);
   }
@@ -130,8 +131,8 @@ TEST_F(VideoTest, BadPicturesGiveNull) {
     std::ofstream(dir.path("truncated.jpg"), std::ios::binary) << jbytes.substr(0, 200);
   }
   std::ofstream(dir.path("text.png")) << "this is not a picture\n";
-  for (const char* name : {"missing.png", "empty.png", "truncated.png", "truncated.jpg",
-                           "text.png"}) {
+  for (const char* name :
+       {"missing.png", "empty.png", "truncated.png", "truncated.jpg", "text.png"}) {
     SCOPED_TRACE(name);
     SDL_Surface* s = load_sprite(name);
     EXPECT_EQ(s, nullptr);
