@@ -13,13 +13,18 @@ cmake -S "$root" -B "$build" -DKELVORA_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$build" -j "$jobs"
 
 export SDL_AUDIODRIVER=dummy
+# The unit tests in parallel; the end-to-end tests one at a time, since they
+# measure frame rates and paddle speeds that a loaded machine would spoil.
+run_suites() {
+  (cd "$build" && ctest --output-on-failure -j "$jobs" -L unit --timeout 300)
+  (cd "$build" && ctest --output-on-failure -L e2e --timeout 300)
+}
 echo "== classic SDL 1.2"
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+run_suites
 
 compat="$(dirname "$(dpkg -L libsdl1.2-compat | grep '/libSDL-1.2.so.0$' | head -1)")"
 echo "== sdl12-compat ($compat)"
-(cd "$build" && LD_LIBRARY_PATH="$compat" KELVORA_EXPECT_COMPAT=1 \
-  ctest --output-on-failure -j "$jobs" --timeout 300)
+(export LD_LIBRARY_PATH="$compat" KELVORA_EXPECT_COMPAT=1 && run_suites)
 
 # The unit tests again, built with AddressSanitizer and UBSan, with a long
 # random game of millions of frames.

@@ -8,6 +8,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -137,14 +138,18 @@ class Game:
     def keyup(self, key):
         self.server.xdotool("keyup", key)
 
-    def close(self, attempts=3, patience=3.0):
+    def close(self, attempts=5, patience=3.0):
         """Asks the game to close, as a player clicking the close button
-        again would do if nothing happened: now and then SDL 1.2's X11 code
-        lets one request go by. Returns the exit status."""
-        for _ in range(attempts):
+        again would do if nothing happened: now and then (about one run in
+        twenty or forty, on both SDL runtimes) a first request goes by
+        unnoticed. Returns the exit status."""
+        for attempt in range(attempts):
             self.close_request()
             try:
-                return self.proc.wait(patience)
+                code = self.proc.wait(patience)
+                if attempt:
+                    print(f"note: the game closed on request {attempt + 1}", file=sys.stderr)
+                return code
             except subprocess.TimeoutExpired:
                 continue
         return self.wait(1)
