@@ -44,7 +44,9 @@ class WindowTest(unittest.TestCase):
 
     def start_window(self, **kwargs):
         game = self.start(**kwargs)
-        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
+        # The run command may have to build the game first.
+        timeout = 240 if "command" in kwargs else 60
+        self.assertIsNotNone(game.wait_window(timeout), "the game ended before its window appeared")
         # The opening picture is shown once the caption is set and the first
         # flip has happened; give it a moment.
         time.sleep(0.5)
@@ -77,9 +79,13 @@ class WindowTest(unittest.TestCase):
         return seen
 
 
+# The README's run command: how a player starts the game.
+RUN = [os.path.join(harness.SOURCE, "scripts", "run.sh")]
+
+
 class OpeningTest(WindowTest):
     def test_opening_picture(self):
-        game = self.start_window()
+        game = self.start_window(command=RUN, cwd="/")
         self.assertEqual(game.caption(), "Kelvora")
         shot = game.screenshot()
         self.assertEqual(shot.size, (480, 640))
@@ -117,7 +123,7 @@ class OpeningTest(WindowTest):
 
 class PaddleTest(WindowTest):
     def test_arrow_keys_move_the_paddle_to_the_edges_and_no_further(self):
-        game = self.start_window()
+        game = self.start_window(command=RUN, cwd="/")
         game.keydown("Right")  # also launches the ball
         seen = self.sample_paddle(game, 2.8)
         game.keyup("Right")
@@ -305,10 +311,8 @@ class FailuresTest(WindowTest):
 class RunCommandTest(WindowTest):
     """The game as the README starts it."""
 
-    RUN = [os.path.join(harness.SOURCE, "scripts", "run.sh")]
-
     def test_run_command_plays_and_reports_the_frame_rate(self):
-        game = self.start(command=self.RUN, cwd="/")
+        game = self.start(command=RUN, cwd="/")
         self.assertIsNotNone(game.wait_window(timeout=240), "the run command ended early")
         self.assertEqual(game.caption(), "Kelvora")
         time.sleep(0.3)
@@ -316,7 +320,7 @@ class RunCommandTest(WindowTest):
         self.assertEqual(game.close(), 0)
 
     def test_run_command_explains_a_failure(self):
-        game = self.start(command=self.RUN, cwd="/", env={"SDL_VIDEODRIVER": "no-such-driver"})
+        game = self.start(command=RUN, cwd="/", env={"SDL_VIDEODRIVER": "no-such-driver"})
         self.assertEqual(game.wait(240), 1)
         _, err = game.output()
         self.assertIn("the window could not be opened", err)
