@@ -8,7 +8,6 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -138,21 +137,11 @@ class Game:
     def keyup(self, key):
         self.server.xdotool("keyup", key)
 
-    def close(self, attempts=5, patience=3.0):
-        """Asks the game to close, as a player clicking the close button
-        again would do if nothing happened: now and then (about one run in
-        twenty or forty, on both SDL runtimes) a first request goes by
-        unnoticed. Returns the exit status."""
-        for attempt in range(attempts):
-            self.close_request()
-            try:
-                code = self.proc.wait(patience)
-                if attempt:
-                    print(f"note: the game closed on request {attempt + 1}", file=sys.stderr)
-                return code
-            except subprocess.TimeoutExpired:
-                continue
-        return self.wait(1)
+    def close(self, timeout=30):
+        """One close request, as one click on the close button; the exit
+        status."""
+        self.close_request()
+        return self.wait(timeout)
 
     def close_request(self):
         """What a window manager sends when the player clicks close."""
@@ -164,7 +153,7 @@ class Game:
             msg = protocol.event.ClientMessage(window=win, client_type=wm_protocols,
                                                data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
             win.send_event(msg, event_mask=X.NoEventMask)
-            d.flush()
+            d.sync()  # a round trip: the server has taken the request before we hang up
         finally:
             d.close()
 
