@@ -118,9 +118,9 @@ def ball(path):
                 continue  # outside the disc: transparent
             dz = math.sqrt(max(0.0, 1.0 - dd))
             diffuse = max(0.0, dx * lx + dy * ly + dz * lz)
-            spec = diffuse ** 18
+            specular = diffuse ** 18
             base = (200, 40, 170)
-            col = tuple(clamp(c * (0.35 + 0.75 * diffuse) + 200 * spec) for c in base)
+            col = tuple(clamp(c * (0.35 + 0.75 * diffuse) + 200 * specular) for c in base)
             px[x, y] = col
     img.save(path, "PNG")
 

@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxPassesPerFrame = 16;
 
 // The ball never goes beyond this far from the origin, so that a ball lost
-// below the window, flying on for months, cannot overflow its position or
+// below the window, flying on for weeks, cannot overflow its position or
 // the int arithmetic of the contact computation. A free move that would
 // cross it is not made; the ball stays there.
 constexpr int kPositionLimit = 1 << 30;
