@@ -1,6 +1,5 @@
 // The ball's movement through one frame: Ball::step.
 #include <cmath>
-#include <optional>
 
 #include "objects/ball.h"
 #include "physics/contact.h"
@@ -18,12 +17,9 @@ constexpr int kMaxPassesPerFrame = 16;
 // cross it is not made; the ball stays there.
 constexpr int kPositionLimit = 1 << 30;
 
-std::optional<int> moved(int from, int by) {
+int moved(int from, int by) {
   const long long to = static_cast<long long>(from) + by;
-  if (to > kPositionLimit || to < -kPositionLimit) {
-    return std::nullopt;
-  }
-  return static_cast<int>(to);
+  return to > kPositionLimit || to < -kPositionLimit ? from : static_cast<int>(to);
 }
 }  // namespace
 
@@ -35,36 +31,32 @@ void Ball::step(const std::list<Block>& solid, std::list<Block>& fragile) {
     double nearest = remaining + 0.1;
 
     // Every block is judged from where the ball stands at the start of the
-    // pass; ties go to the block met first, solid before fragile.
-    for (const Block& block : solid) {
+    // pass; ties go to the block met first, solid before fragile. True when
+    // the block's contact is the nearest so far.
+    const auto nearer = [&](const Block& block) {
       const ContactPoint cross_point = find_contact(*this, block);
       const double d = distance(x, y, cross_point.x, cross_point.y);
       if (d < nearest) {
         collision_point = cross_point;
         nearest = d;
+        return true;
       }
+      return false;
+    };
+    for (const Block& block : solid) {
+      nearer(block);
     }
     auto p = fragile.end();
     for (auto iter = fragile.begin(); iter != fragile.end(); ++iter) {
-      const ContactPoint cross_point = find_contact(*this, *iter);
-      const double d = distance(x, y, cross_point.x, cross_point.y);
-      if (d < nearest) {
-        collision_point = cross_point;
-        nearest = d;
+      if (nearer(*iter)) {
         p = iter;
       }
     }
 
     if (remaining < nearest) {
       // Each axis is truncated by itself; what truncation loses is lost.
-      const std::optional<int> new_x = moved(x, static_cast<int>(std::cos(angle) * remaining));
-      if (new_x) {
-        x = *new_x;
-      }
-      const std::optional<int> new_y = moved(y, -static_cast<int>(std::sin(angle) * remaining));
-      if (new_y) {
-        y = *new_y;
-      }
+      x = moved(x, static_cast<int>(std::cos(angle) * remaining));
+      y = moved(y, -static_cast<int>(std::sin(angle) * remaining));
       remaining = 0;
     } else {
       x = static_cast<int>(collision_point.x);

@@ -265,14 +265,18 @@ class FailuresTest(WindowTest):
         self.assertEqual(out, "", "the game printed something")
         return game
 
+    def assert_pictures_fail(self, **pictures):
+        """Status 2 from a folder of pictures with one left out or replaced."""
+        folder = harness.asset_copy(**pictures)
+        try:
+            self.assert_fails(2, cwd=folder)
+        finally:
+            shutil.rmtree(folder)
+
     def test_missing_pictures(self):
         for name in harness.PICTURES:
             with self.subTest(missing=name):
-                folder = harness.asset_copy(skip=name)
-                try:
-                    self.assert_fails(2, cwd=folder)
-                finally:
-                    shutil.rmtree(folder)
+                self.assert_pictures_fail(skip=name)
 
     def test_bad_pictures(self):
         with open(os.path.join(harness.ASSETS, "brick.png"), "rb") as f:
@@ -288,11 +292,7 @@ class FailuresTest(WindowTest):
         }
         for what, replace in cases.items():
             with self.subTest(what):
-                folder = harness.asset_copy(replace=replace)
-                try:
-                    self.assert_fails(2, cwd=folder)
-                finally:
-                    shutil.rmtree(folder)
+                self.assert_pictures_fail(replace=replace)
 
     def test_video_cannot_start(self):
         self.assert_fails(1, env={"SDL_VIDEODRIVER": "no-such-driver"})

@@ -93,12 +93,8 @@ class Game:
         while time.time() < deadline:
             if self.proc.poll() is not None:
                 return None
-            found = self.server.xdotool("search", "--pid", str(self.game_pid()), "--name",
-                                        "^Kelvora")
-            ids = found.stdout.split()
-            if not ids:
-                found = self.server.xdotool("search", "--name", "^Kelvora")
-                ids = found.stdout.split()
+            # One game at a time on a server: its caption finds it.
+            ids = self.server.xdotool("search", "--name", "^Kelvora").stdout.split()
             if ids:
                 self.window = ids[0]
                 # Keys go where the pointer is: there is no window manager.
@@ -106,9 +102,6 @@ class Game:
                 return self.window
             time.sleep(0.1)
         raise AssertionError("the game's window did not appear")
-
-    def game_pid(self):
-        return self.proc.pid
 
     def caption(self):
         return self.server.xdotool("getwindowname", self.window).stdout.strip()
@@ -158,7 +151,7 @@ class Game:
             d.close()
 
     def signal(self, sig):
-        os.kill(self.game_pid(), sig)
+        os.kill(self.proc.pid, sig)
 
     def wait(self, timeout=30):
         """The exit status; a game that does not end in time is killed and fails."""

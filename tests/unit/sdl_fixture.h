@@ -30,25 +30,12 @@ class DummyDisplay : public ::testing::Test {
 
 using Rgb = std::tuple<int, int, int>;
 
+// Every surface the tests read is in the 32-bit display format.
 inline Rgb pixel_at(SDL_Surface* surface, int x, int y) {
+  EXPECT_EQ(surface->format->BytesPerPixel, 4);
   SDL_LockSurface(surface);
   const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
-  Uint32 value = 0;
-  const int bpp = surface->format->BytesPerPixel;
-  const Uint8* p = row + x * bpp;
-  switch (bpp) {
-    case 4:
-      value = *reinterpret_cast<const Uint32*>(p);
-      break;
-    case 3:
-      value = p[0] | (p[1] << 8) | (p[2] << 16);
-      break;
-    case 2:
-      value = *reinterpret_cast<const Uint16*>(p);
-      break;
-    default:
-      value = *p;
-  }
+  const Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
   SDL_UnlockSurface(surface);
   Uint8 r = 0;
   Uint8 g = 0;

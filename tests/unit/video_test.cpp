@@ -20,6 +20,11 @@ const std::string kAssets = KELVORA_ASSET_DIR;
 const std::string kFixtures = KELVORA_FIXTURE_DIR;
 constexpr Rgb kCyan{0, 255, 255};
 
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A scratch working directory holding copies of the pictures, for the
 // loading cases that depend on what the game finds by bare name.
 class AssetDir {
@@ -122,14 +127,10 @@ TEST_F(VideoTest, DecodedBackgroundHasNoTransparentPixel) {
 TEST_F(VideoTest, BadPicturesGiveNull) {
   AssetDir dir;
   { std::ofstream(dir.path("empty.png")); }
-  {
-    std::ifstream in(kAssets + "/brick.png", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream(dir.path("truncated.png"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    std::ifstream jin(kAssets + "/universe.jpg", std::ios::binary);
-    std::string jbytes((std::istreambuf_iterator<char>(jin)), std::istreambuf_iterator<char>());
-    std::ofstream(dir.path("truncated.jpg"), std::ios::binary) << jbytes.substr(0, 200);
-  }
+  const std::string png = read_file(kAssets + "/brick.png");
+  std::ofstream(dir.path("truncated.png"), std::ios::binary) << png.substr(0, png.size() / 2);
+  std::ofstream(dir.path("truncated.jpg"), std::ios::binary)
+      << read_file(kAssets + "/universe.jpg").substr(0, 200);
   std::ofstream(dir.path("text.png")) << "this is not a picture\n";
   for (const char* name :
        {"missing.png", "empty.png", "truncated.png", "truncated.jpg", "text.png"}) {
