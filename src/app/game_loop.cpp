@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "app/video.h"
 #include "objects/ball.h"
 #include "objects/board.h"
+#include "platform/video.h"
 
 void handle_events(Ball& perl, Board& player, bool& quit) {
   for (;;) {

@@ -10,12 +10,12 @@
 #include <list>
 #include <string>
 
-#include "app/frame_timer.h"
 #include "app/game_loop.h"
-#include "app/video.h"
 #include "objects/ball.h"
 #include "objects/block.h"
 #include "objects/board.h"
+#include "platform/frame_timer.h"
+#include "platform/video.h"
 
 int main(int /*argc*/, char* /*argv*/[]) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));

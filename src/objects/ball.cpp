@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/video.h"
 #include "objects/board.h"
+#include "platform/video.h"
 
 double launch_angle(int random) {
   const double per_degree = PI / 180.0;

@@ -1,6 +1,6 @@
 #include "objects/block.h"
 
-#include "app/video.h"
+#include "platform/video.h"
 
 void Block::draw() const { blit_at(x, y, brick_image, screen, nullptr); }
 

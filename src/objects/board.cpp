@@ -1,6 +1,6 @@
 #include "objects/board.h"
 
-#include "app/video.h"
+#include "platform/video.h"
 
 static_assert((kScreenWidth - kBoardWidth) / 2 == 190, "the paddle starts centred");
 

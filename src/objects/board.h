@@ -2,8 +2,8 @@
 // never leaves the window; the arrow keys change the velocity by 5.
 #pragma once
 
-#include "app/video.h"
 #include "objects/block.h"
+#include "platform/video.h"
 
 inline constexpr int kBoardWidth = 100;
 inline constexpr int kBoardHeight = 20;

@@ -1,6 +1,6 @@
 // The frame timer against a stand-in tick counter: this test program defines
 // SDL_GetTicks itself, so the timer reads the ticks the test sets.
-#include "app/frame_timer.h"
+#include "platform/frame_timer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "app/frame_timer.h"
-#include "app/video.h"
 #include "objects/ball.h"
 #include "objects/board.h"
+#include "platform/frame_timer.h"
+#include "platform/video.h"
 #include "sdl_fixture.h"
 
 TEST(Caption, FrameRateTexts) {

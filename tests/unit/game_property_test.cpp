@@ -8,10 +8,10 @@
 #include <list>
 #include <random>
 
-#include "app/video.h"
 #include "objects/ball.h"
 #include "objects/block.h"
 #include "objects/board.h"
+#include "platform/video.h"
 
 namespace {
 // Distance from a point to a rectangle (0 inside it).

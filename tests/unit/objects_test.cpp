@@ -4,10 +4,10 @@
 #include <list>
 #include <vector>
 
-#include "app/video.h"
 #include "objects/ball.h"
 #include "objects/block.h"
 #include "objects/board.h"
+#include "platform/video.h"
 
 namespace {
 bool same(const Block& a, const Block& b) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "app/video.h"
+#include "platform/video.h"
 
 class DummyDisplay : public ::testing::Test {
  protected:
