@@ -115,3 +115,36 @@ TEST(FrameTimer, ReadingsSurviveTheTickCounterWrap) {
   now = 0x80000030u;
   EXPECT_EQ(t.elapsed(), 0x20);
 }
+
+// Halfway round, at 2^31 ms (24.8 days), the tick count read as a signed
+// value jumps from the largest to the smallest int: a span across that
+// point must come out right and must not overflow on the way.
+TEST(FrameTimer, SpansAcrossTheSignBoundaryOfTheTicks) {
+  struct Case {
+    Uint32 start;
+    Uint32 read;
+    std::int32_t want;
+  };
+  for (const Case& c : {Case{0x7FFFFFF0u, 0x80000010u, 0x20}, Case{0x7FFFFFFFu, 0x80000000u, 1},
+                        Case{0x00000010u, 0x80000005u, 0x7FFFFFF5},
+                        Case{0xFFFFFFF0u, 0x7FFFFFE0u, 0x7FFFFFF0}}) {
+    FrameTimer t;
+    now = c.start;
+    t.start();
+    now = c.read;
+    EXPECT_EQ(t.elapsed(), c.want) << std::hex << c.start << " to " << c.read;
+    t.pause();
+    EXPECT_EQ(t.elapsed(), c.want);
+  }
+  // A resume across it: 20 ms counted, then a pause from before the
+  // boundary to after it.
+  FrameTimer t;
+  now = 0x7FFFFF00u;
+  t.start();
+  now = 0x7FFFFF14u;
+  t.pause();
+  now = 0x80000100u;
+  t.resume();
+  now = 0x80000105u;
+  EXPECT_EQ(t.elapsed(), 25);
+}

@@ -49,6 +49,9 @@ TEST(BallStep, OneFrame) {
       {"brick from below", 200, 235, a90, 199, 234, -a90, 11},
       {"shared edge of two bricks", 240, 235, 1.5, 240, 234, -1.5, 11},
       {"contact just out of reach", 240, 20, a90, 240, 11, a90, 12},
+      // The left wall lies exactly the frame's path away: it is bounced off
+      // in this frame, not passed by, and the path is used up there.
+      {"contact at exactly the path left", 20, 300, PI, 10, 300, -PI - PI, 12},
       {"paddle", 240, 565, degrees(-30), 248, 570, a30, 12},
       {"below the window", 240, 700, degrees(-90), 240, 709, degrees(-90), 12},
   };
@@ -165,7 +168,9 @@ TEST(BallStep, BallCaughtBetweenPaddleAndWallEndsTheFrame) {
 
 TEST(BallStep, LostBallNeverOverflows) {
   Playfield field;
-  for (int start : {1 << 30, (1 << 30) - 5, (1 << 30) - 9}) {
+  // Down to the last pixels before the int range ends: a ball that went on
+  // there would wrap round to the top of the range.
+  for (int start : {1 << 30, (1 << 30) - 5, (1 << 30) - 9, INT_MAX - 25, INT_MAX - 9, INT_MAX}) {
     Ball ball = Ball::in_flight(240, start, degrees(-90));
     int last = ball.pos_y();
     for (int frame = 0; frame < 100; ++frame) {
@@ -179,5 +184,43 @@ TEST(BallStep, LostBallNeverOverflows) {
   for (int frame = 0; frame < 100; ++frame) {
     ball.step(field.solid, field.fragile);
     ASSERT_LE(ball.pos_x(), 0);
+  }
+  // And right, to the end of the int range.
+  for (int start : {INT_MAX - 25, INT_MAX}) {
+    Ball right = Ball::in_flight(start, 1000, 0.0);
+    int last = right.pos_x();
+    for (int frame = 0; frame < 100; ++frame) {
+      right.step(field.solid, field.fragile);
+      ASSERT_GE(right.pos_x(), last) << start;
+      last = right.pos_x();
+    }
+  }
+}
+
+// Solid is searched before fragile, and a brick goes only when its own
+// contact is the one bounced off. Here a brick stands half behind the left
+// wall (the playfield never puts one so near a wall): the wall is met first,
+// or at the same distance, and the brick must stay.
+TEST(BallStep, WallBeforeABrickBehindIt) {
+  struct Case {
+    const char* what;
+    Block brick;
+  };
+  const Case cases[] = {
+      // Its right face, grown by the radius, lies on the wall's line.
+      {"level with the wall", {-40, 300, 40, 40}},
+      // Its grown face lies 5 pixels behind the wall's, within the reach.
+      {"behind the wall", {-45, 300, 40, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Playfield field;
+    field.fragile = {c.brick};
+    Ball ball = Ball::in_flight(15, 320, PI);
+    ball.step(field.solid, field.fragile);
+    EXPECT_EQ(field.fragile.size(), 1u);
+    EXPECT_EQ(ball.heading(), -PI - PI);  // reflected once, off the wall's face
+    EXPECT_EQ(ball.pos_y(), 320);
+    EXPECT_GT(ball.pos_x(), 10);
   }
 }

@@ -90,6 +90,48 @@ TEST(Board, ArrowKeysChangeTheVelocity) {
   EXPECT_EQ(b.velocity_now(), 0);
 }
 
+// Every press and release changes the velocity by 5 from what it was, in
+// whatever order the keys come: the table holds the orders a player's two
+// hands give, each of which a press or release that set the velocity would
+// get wrong.
+TEST(Board, ArrowKeyCombinationsAddUp) {
+  struct Key {
+    Uint8 type;
+    SDLKey sym;
+  };
+  const Key right_down{SDL_KEYDOWN, SDLK_RIGHT};
+  const Key right_up{SDL_KEYUP, SDLK_RIGHT};
+  const Key left_down{SDL_KEYDOWN, SDLK_LEFT};
+  const Key left_up{SDL_KEYUP, SDLK_LEFT};
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    int want_velocity;
+  };
+  const Case cases[] = {
+      {"left held, then right pressed: stands", {left_down, right_down}, 0},
+      {"right held, then left pressed: stands", {right_down, left_down}, 0},
+      {"both held, left released: goes right", {left_down, right_down, left_up}, 5},
+      {"both held, right released: goes left", {right_down, left_down, right_up}, -5},
+      {"both pressed and released", {left_down, right_down, right_up, left_up}, 0},
+      {"right tapped while left is held", {left_down, right_down, right_up}, -5},
+      {"left tapped while right is held", {right_down, left_down, left_up}, 5},
+      {"lone left release", {left_up}, 5},
+      {"a press the paddle saw twice", {right_down, right_down}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    for (const Key& k : c.keys) {
+      send(k.type, k.sym);
+      b.on_event();
+    }
+    EXPECT_EQ(b.velocity_now(), c.want_velocity);
+    b.step();
+    EXPECT_EQ(b.bounds().x, 190 + c.want_velocity);
+  }
+}
+
 TEST(Board, LoneReleaseStillCounts) {
   Board b;
   send(SDL_KEYUP, SDLK_RIGHT);
