@@ -55,8 +55,8 @@ int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rec
   static int (*real_blit)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*) = NULL;
   FILE* log = draw_log();
   if (real_blit == NULL) {
-    real_blit = (int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*))dlsym(
-        RTLD_NEXT, "SDL_UpperBlit");
+    real_blit = (int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*))dlsym(RTLD_NEXT,
+                                                                                 "SDL_UpperBlit");
   }
   /* Before the blit: SDL clips dstrect in place. */
   if (log != NULL && src != NULL && dst != NULL && dst == SDL_GetVideoSurface()) {
