@@ -125,9 +125,9 @@ TEST(FrameTimer, SpansAcrossTheSignBoundaryOfTheTicks) {
     Uint32 read;
     std::int32_t want;
   };
-  for (const Case& c : {Case{0x7FFFFFF0u, 0x80000010u, 0x20}, Case{0x7FFFFFFFu, 0x80000000u, 1},
-                        Case{0x00000010u, 0x80000005u, 0x7FFFFFF5},
-                        Case{0xFFFFFFF0u, 0x7FFFFFE0u, 0x7FFFFFF0}}) {
+  for (const Case& c :
+       {Case{0x7FFFFFF0u, 0x80000010u, 0x20}, Case{0x7FFFFFFFu, 0x80000000u, 1},
+        Case{0x00000010u, 0x80000005u, 0x7FFFFFF5}, Case{0xFFFFFFF0u, 0x7FFFFFE0u, 0x7FFFFFF0}}) {
     FrameTimer t;
     now = c.start;
     t.start();
