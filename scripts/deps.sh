@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (deps.sh build) or testing
-# (deps.sh test) needs, and only those that are missing. Runs apt-get as
-# root, or through sudo for a user.
+# Installs the Debian packages that building the game (deps.sh build), its
+# web version (deps.sh web) or testing everything (deps.sh test) needs, and
+# only those that are missing. Runs apt-get as root, or through sudo for a
+# user; a user who has neither is told the one command to run as root.
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev)
+web_packages=(cmake make emscripten nodejs python3)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
-               python3 python3-pil python3-xlib libsdl1.2-compat valgrind procps)
+               python3 python3-pil python3-xlib libsdl1.2-compat valgrind procps
+               chromium python3-websocket)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  web) wanted=("${web_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 build|web|test" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -21,8 +25,18 @@ for p in "${wanted[@]}"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# The same package may be wanted twice.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "kelvora: some Debian packages are missing; as root, run:" >&2
+  echo "  apt-get install ${missing[*]}" >&2
+  exit 1
+fi
 echo "Installing: ${missing[*]}" >&2
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \

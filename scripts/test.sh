@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests and
 # the end-to-end suite in a real X window, first on classic SDL 1.2, then the
-# same binaries on sdl12-compat (SDL 1.2 over SDL2); then the unit tests
-# again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# web version in headless Chromium, then the same desktop binaries on
+# sdl12-compat (SDL 1.2 over SDL2); then the unit tests again in a build
+# with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KELVORA_TEST_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
 
 bash "$root/scripts/deps.sh" test
-cmake -S "$root" -B "$build" -DKELVORA_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The web version as scripts/web.sh builds it, and the library's random
+# games built for node, which the web tests compare with this build's.
+web="${KELVORA_WEB_BUILD_DIR:-$root/build-web}"
+KELVORA_WEB_BUILD_DIR="$web" bash "$root/scripts/web.sh" --build-only
+NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" \
+  cmake --build "$web" -j "$jobs" --target kelvora_paths >/dev/null
+cmake -S "$root" -B "$build" -DKELVORA_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKELVORA_WEB_BUILD_DIR="$web" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export SDL_AUDIODRIVER=dummy
@@ -21,6 +29,9 @@ run_suites() {
 }
 echo "== classic SDL 1.2"
 run_suites
+# The web version once, beside the desktop build on classic SDL.
+echo "== the web version in headless Chromium"
+(cd "$build" && ctest --output-on-failure -L web --timeout 300)
 
 compat="$(dirname "$(dpkg -L libsdl1.2-compat | grep '/libSDL-1.2.so.0$' | head -1)")"
 echo "== sdl12-compat ($compat)"

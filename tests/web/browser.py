@@ -1,0 +1,209 @@
+"""Headless Chromium driven through the DevTools protocol, and a loopback
+web server for the built page: just what the web tests and benchmarks need.
+Every wait is bounded, and everything started here is stopped again."""
+import base64
+import functools
+import http.client
+import http.server
+import io
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+import websocket
+from PIL import Image
+
+
+def find_chromium():
+    """Chromium from the KELVORA_CHROMIUM setting, or the first on PATH."""
+    wanted = os.environ.get("KELVORA_CHROMIUM")
+    if wanted:
+        return wanted
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    raise RuntimeError("no Chromium found: install chromium or set KELVORA_CHROMIUM")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class Site:
+    """Serves a folder on 127.0.0.1 at a free port, from a thread."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Browser:
+    """One headless Chromium with a profile of its own."""
+
+    def __init__(self, width=800, height=800):
+        self.profile = tempfile.mkdtemp(prefix="kelvora-chromium-")
+        args = [find_chromium(), "--headless", "--disable-gpu", "--disable-quic",
+                "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--disable-extensions",
+                "--force-color-profile=srgb", "--force-device-scale-factor=1",
+                "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                f"--window-size={width},{height}", "--remote-debugging-address=127.0.0.1",
+                "--remote-debugging-port=0", f"--user-data-dir={self.profile}", "about:blank"]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            args.append("--no-sandbox")  # Chromium refuses to start as root otherwise
+        self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.time() + 30
+        self.port = None
+        while time.time() < deadline and self.proc.poll() is None:
+            try:
+                with open(port_file) as f:
+                    self.port = int(f.readline())
+                break
+            except (OSError, ValueError):
+                time.sleep(0.1)
+        if self.port is None:
+            self.stop()
+            raise RuntimeError("Chromium did not start")
+
+    def http(self, method, path):
+        """The DevTools endpoint's answer: JSON, or the text of a plain one."""
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        try:
+            conn.request(method, path)
+            body = conn.getresponse().read().decode()
+        finally:
+            conn.close()
+        try:
+            return json.loads(body)
+        except ValueError:
+            return body
+
+    def new_page(self):
+        target = self.http("PUT", "/json/new?about:blank")
+        return Page(self, target)
+
+    def pids(self):
+        """The browser's process and all of its children."""
+        found, todo = [], [self.proc.pid]
+        while todo:
+            pid = todo.pop()
+            found.append(pid)
+            try:
+                with open(f"/proc/{pid}/task/{pid}/children") as f:
+                    todo += [int(p) for p in f.read().split()]
+            except OSError:
+                pass
+        return found
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Page:
+    """One tab, spoken to over its DevTools websocket."""
+
+    def __init__(self, browser, target):
+        self.browser = browser
+        self.target = target
+        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=30,
+                                              suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+        self.send("Page.enable")
+        self.send("Runtime.enable")
+
+    def send(self, method, **params):
+        self.next_id += 1
+        ident = self.next_id
+        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == ident:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self.events.append(message)
+
+    def evaluate(self, expression):
+        result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=30, interval=0.05):
+        """Polls a JavaScript expression until it is truthy; its value."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            time.sleep(interval)
+        raise AssertionError(f"{expression} stayed false for {timeout} s")
+
+    def navigate(self, url):
+        self.send("Page.navigate", url=url)
+
+    def viewport(self, width, height):
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=1, mobile=False)
+
+    def screenshot(self, clip=None):
+        """What the page shows, as the player sees it, in RGB."""
+        params = {"format": "png"}
+        if clip:
+            x, y, w, h = clip
+            params["clip"] = {"x": x, "y": y, "width": w, "height": h, "scale": 1}
+        data = self.send("Page.captureScreenshot", **params)["data"]
+        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+
+    # Keys as a keyboard gives them: DOM key, code and the legacy keyCode
+    # that SDL reads.
+    KEYS = {"space": (" ", "Space", 32), "Left": ("ArrowLeft", "ArrowLeft", 37),
+            "Right": ("ArrowRight", "ArrowRight", 39), "a": ("a", "KeyA", 65)}
+
+    def key_event(self, kind, name, repeat=False):
+        key, code, key_code = self.KEYS[name]
+        params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": key_code,
+                  "nativeVirtualKeyCode": key_code, "autoRepeat": repeat}
+        if kind == "keyDown" and len(key) == 1:
+            params["text"] = key
+        self.send("Input.dispatchKeyEvent", **params)
+
+    def keydown(self, name, repeat=False):
+        self.key_event("keyDown", name, repeat)
+
+    def keyup(self, name):
+        self.key_event("keyUp", name)
+
+    def key(self, name):
+        self.keydown(name)
+        self.keyup(name)
+
+    def close(self):
+        try:
+            self.ws.close()
+        finally:
+            self.browser.http("GET", f"/json/close/{self.target['id']}")

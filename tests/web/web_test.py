@@ -1,0 +1,254 @@
+"""The browser build, tested as a player meets it: the page in headless
+Chromium, served from loopback, driven through the DevTools protocol and
+read back pixel by pixel; and its physics, run under node, against the
+desktop build's over many random games."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import browser  # noqa: E402
+import harness  # noqa: E402
+from harness import picture  # noqa: E402
+
+WEB_BUILD = os.environ.get("KELVORA_WEB_BUILD", "")
+SITE = os.path.join(WEB_BUILD, "site")
+NATIVE_PATHS = os.environ.get("KELVORA_PATHS", "")
+CAPTION = r"Kelvora  \(FPS: ([0-9.]+(?:e[+-]?[0-9]+)?)\)"
+
+
+def require(*paths):
+    """Skips outside ctest; through it, a build that is not there fails."""
+    if not WEB_BUILD:
+        raise unittest.SkipTest("KELVORA_WEB_BUILD is not set (run through ctest)")
+    for path in paths:
+        if not path or not os.path.exists(path):
+            raise AssertionError(f"{path or 'a build'} is missing")
+
+
+class PathsTest(unittest.TestCase):
+    """The same launch, the same game: the library built for the browser
+    plays the games the desktop build plays. The browser's sin, cos and
+    atan2 are not glibc's, so a heading may differ in its last bits; that
+    must seldom change where the ball goes."""
+
+    GAMES = 300
+    FRAMES = 2000
+
+    def paths(self, command):
+        out = subprocess.run(command + [str(self.GAMES), str(self.FRAMES)], capture_output=True,
+                             text=True, timeout=300, check=True).stdout
+        return {int(seed): (path, headings)
+                for seed, path, headings in (line.split() for line in out.splitlines())}
+
+    def dump(self, command, seed):
+        out = subprocess.run(command + ["--dump", str(seed), str(self.FRAMES)],
+                             capture_output=True, text=True, timeout=60, check=True).stdout
+        return [line.split() for line in out.splitlines()]
+
+    def test_the_browser_build_plays_the_same_games(self):
+        web_paths = os.path.join(WEB_BUILD, "kelvora_paths.js")
+        require(NATIVE_PATHS, web_paths)
+        native_command = [NATIVE_PATHS]
+        web_command = ["node", web_paths]
+        native = self.paths(native_command)
+        web = self.paths(web_command)
+        self.assertEqual(sorted(native), sorted(web))
+        self.assertEqual(len(native), self.GAMES)
+        diverged = sorted(s for s in native if native[s][0] != web[s][0])
+        headings = sum(1 for s in native if native[s][1] != web[s][1])
+        report = [f"same path in {self.GAMES - len(diverged)} of {self.GAMES} games of "
+                  f"{self.FRAMES} frames; headings differ in their last bits in {headings}"]
+        for seed in diverged:
+            a, b = self.dump(native_command, seed), self.dump(web_command, seed)
+            frame = next(n for n, (x, y) in enumerate(zip(a, b), 1) if x[:3] != y[:3])
+            report.append(f"game {seed} leaves the desktop's path at frame {frame}")
+            # Where the paths part, the arithmetic parted first or then.
+            first_heading = next(n for n, (x, y) in enumerate(zip(a, b), 1) if x[3] != y[3])
+            self.assertLessEqual(first_heading, frame, f"game {seed}")
+        print("\n" + "; ".join(report), file=sys.stderr)
+        self.assertLessEqual(len(diverged), self.GAMES // 50, report)
+
+
+class PageTest(unittest.TestCase):
+    """The page in headless Chromium: one browser for the class, a fresh tab
+    for each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        require(os.path.join(SITE, "index.html"))
+        cls.site = browser.Site(SITE)
+        cls.browser = browser.Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.stop()
+        cls.site.stop()
+
+    def setUp(self):
+        self.pages = []
+
+    def tearDown(self):
+        for page in self.pages:
+            page.close()
+
+    def open(self, width=800, height=800, site=None):
+        """A new tab with the game loaded and waiting for its launch."""
+        page = self.browser.new_page()
+        self.pages.append(page)
+        page.viewport(width, height)
+        page.navigate((site or self.site).url)
+        page.wait_for("typeof Module === 'object' && Module.calledRun === true")
+        rect = page.evaluate("(() => { const r = document.getElementById('canvas')"
+                             ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+        self.assertEqual(rect[2:], [480, 640])
+        page.canvas = rect
+        time.sleep(0.3)  # the opening picture is drawn right after the start
+        return page
+
+    def shot(self, page):
+        # Off whole pixels the screenshot would be resampled.
+        self.assertTrue(all(float(v).is_integer() for v in page.canvas),
+                        f"canvas off whole pixels: {page.canvas}")
+        return page.screenshot(tuple(int(v) for v in page.canvas))
+
+    def title(self, page):
+        # document.title folds runs of spaces; the title element keeps them.
+        return page.evaluate("document.querySelector('title').textContent")
+
+    def assert_no_cyan(self, shot):
+        self.assertEqual(sum(1 for px in shot.getdata() if px == harness.CYAN), 0,
+                         "a cyan pixel is drawn: the colour key does not work")
+
+    def test_opening_picture_is_the_desktop_builds(self):
+        game_path = os.environ.get("KELVORA_GAME", "")
+        require(game_path)
+        server = harness.XServer()
+        try:
+            game = harness.Game(server)
+            try:
+                self.assertIsNotNone(game.wait_window())
+                time.sleep(0.5)
+                desktop = game.screenshot()
+                self.assertEqual(game.close(), 0)
+            finally:
+                game.kill()
+        finally:
+            server.stop()
+        page = self.open()
+        self.assertEqual(self.title(page), "Kelvora")
+        web = self.shot(page)
+        self.assert_no_cyan(web)
+        differ = [(x, y) for y in range(640) for x in range(480)
+                  if web.getpixel((x, y)) != desktop.getpixel((x, y))]
+        self.assertEqual(differ[:10], [], f"{len(differ)} pixels differ from the desktop's")
+
+    def test_a_key_launches_the_ball_and_its_corners_stay_undrawn(self):
+        page = self.open()
+        ball = picture("ball.png")
+        self.assertEqual(harness.ball_centre(self.shot(page), ball), (240, 570))
+        page.key("a")
+        seen = []
+        for _ in range(4):
+            time.sleep(0.25)
+            shot = self.shot(page)
+            self.assert_no_cyan(shot)
+            seen.append(harness.ball_centre(shot, ball))
+        flying = [c for c in seen if c is not None]
+        self.assertTrue(flying, "the ball is nowhere to be seen")
+        self.assertLess(flying[0][1], 570, "the ball did not go up")
+        self.assertGreater(len(set(flying)), 1, f"the ball stands still: {seen}")
+        self.assertEqual(harness.paddle_x(self.shot(page)), 190, "a letter moved the paddle")
+
+    def hold(self, page, key, seconds):
+        """Holds a key as a keyboard does: a press, then repeated presses
+        marked as repeats, then the release."""
+        page.keydown(key)
+        end = time.time() + seconds
+        while time.time() < end:
+            time.sleep(0.03)
+            page.keydown(key, repeat=True)
+        page.keyup(key)
+
+    def paddle(self, page):
+        return harness.paddle_x(self.shot(page))
+
+    def test_arrows_take_the_paddle_to_the_edges_and_no_further(self):
+        page = self.open()
+        # A short hold launches the ball and moves the paddle; once the
+        # arrow is up the paddle stands, however many repeats came.
+        self.hold(page, "Right", 0.3)
+        time.sleep(0.1)
+        stopped = self.paddle(page)
+        self.assertIsNotNone(stopped)
+        self.assertTrue(190 < stopped < 380, stopped)
+        time.sleep(0.4)
+        self.assertEqual(self.paddle(page), stopped, "the paddle goes on after the release")
+        self.hold(page, "Right", 1.5)
+        self.assertEqual(self.paddle(page), 380)
+        time.sleep(0.3)
+        self.assertEqual(self.paddle(page), 380)
+        self.hold(page, "Left", 2.2)
+        self.assertEqual(self.paddle(page), 0)
+        time.sleep(0.3)
+        self.assertEqual(self.paddle(page), 0)
+
+    def test_keys_do_not_scroll_the_page(self):
+        # A window lower than the page, so that it could scroll.
+        page = self.open(800, 500)
+        self.assertGreater(page.evaluate("document.scrollingElement.scrollHeight"), 500)
+        for key in ("space", "Right", "Left"):
+            page.key(key)
+            self.hold(page, key, 0.2)
+        time.sleep(0.2)
+        self.assertEqual(page.evaluate("[window.scrollX, window.scrollY]"), [0, 0])
+
+    def test_title_follows_the_caption_with_the_frame_rate(self):
+        page = self.open()
+        self.assertEqual(self.title(page), "Kelvora")
+        page.key("space")
+        time.sleep(3.2)
+        text = self.title(page)
+        match = re.fullmatch(CAPTION, text)
+        self.assertIsNotNone(match, text)
+        self.assertTrue(45 <= float(match.group(1)) <= 50, text)
+
+    def test_a_site_that_is_broken_says_so_on_the_page(self):
+        cases = {
+            # The packed pictures cut short: none of them decodes.
+            "pictures cut short": ("index.data", 200, "a picture could not be loaded."),
+            "pictures missing": ("index.data", None, "the page could not be loaded."),
+            "game missing": ("index.wasm", None, "the browser could not run it."),
+        }
+        for what, (name, size, why) in cases.items():
+            with self.subTest(what):
+                folder = tempfile.mkdtemp(prefix="kelvora-site-")
+                try:
+                    for each in os.listdir(SITE):
+                        shutil.copy(os.path.join(SITE, each), folder)
+                    if size is None:
+                        os.remove(os.path.join(folder, name))
+                    else:
+                        with open(os.path.join(folder, name), "r+b") as f:
+                            f.truncate(size)
+                    site = browser.Site(folder)
+                    try:
+                        page = self.browser.new_page()
+                        self.pages.append(page)
+                        page.navigate(site.url)
+                        text = page.wait_for("(t => t.startsWith('Kelvora stopped') && t)"
+                                             "(document.getElementById('how').textContent)", 20)
+                        self.assertEqual(text, "Kelvora stopped: " + why)
+                    finally:
+                        site.stop()
+                finally:
+                    shutil.rmtree(folder)
+
+
+if __name__ == "__main__":
+    unittest.main()
