@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Measures the web version: what a player downloads, how smoothly and at
+what CPU cost it runs in headless Chromium, beside the desktop build in
+Xvfb, and how long it takes to build.
+
+  bench/web_budget.py [--web-build DIR] [--build DIR] [--seconds N] [--rebuild]
+
+Download: each file of the site, plain and gzipped (level 9). Frame gaps:
+the game sleeps once a frame with SDL_Delay, which the browser serves with a
+timer, so the moments those timers fire are the frames. CPU: all of
+Chromium's processes together (browser, renderer, GPU, utility), read per
+thread from /proc like bench/cpu_budget.py, in flight, and with the same
+browser showing a blank page; the desktop game beside it, and its X server."""
+import argparse
+import glob
+import gzip
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+import browser  # noqa: E402
+import harness  # noqa: E402
+
+CAPTION = re.compile(r"Kelvora  \(FPS: ([0-9.e+]+)\)")
+# Installed before the page's own scripts: notes when each short timer
+# fires. The game's SDL_Delay of 1 to 20 ms is such a timer.
+TIMER_PROBE = """
+(() => {
+  const fired = [];
+  window.__kelvoraTimers = fired;
+  const original = window.setTimeout;
+  window.setTimeout = function (callback, ms, ...rest) {
+    if (typeof callback === 'function' && ms >= 1 && ms <= 20) {
+      return original.call(window, function () {
+        fired.push(performance.now());
+        return callback.apply(this, arguments);
+      }, ms, ...rest);
+    }
+    return original.call(window, callback, ms, ...rest);
+  };
+})();
+"""
+
+
+def cpu_ns(pids):
+    total = 0
+    for pid in pids:
+        for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+            try:
+                with open(stat) as f:
+                    total += int(f.read().split()[0])
+            except OSError:
+                pass
+    return total
+
+
+def core_share(pids_of, seconds):
+    c0, t0 = cpu_ns(pids_of()), time.time()
+    time.sleep(seconds)
+    c1, t1 = cpu_ns(pids_of()), time.time()
+    return (c1 - c0) / 1e9 / (t1 - t0)
+
+
+def sizes(site):
+    rows, plain, packed = [], 0, 0
+    for name in sorted(os.listdir(site)):
+        with open(os.path.join(site, name), "rb") as f:
+            data = f.read()
+        z = len(gzip.compress(data, 9))
+        rows.append(f"  {name:12} {len(data) / 1024:7.1f} KiB, gzipped {z / 1024:6.1f} KiB")
+        plain += len(data)
+        packed += z
+    rows.append(f"  {'in all':12} {plain / 1024:7.1f} KiB, gzipped {packed / 1024:6.1f} KiB")
+    return rows
+
+
+def web_run(site_dir, seconds):
+    site = browser.Site(site_dir)
+    chrome = browser.Browser()
+    try:
+        page = chrome.new_page()
+        page.viewport(800, 800)
+        time.sleep(2)
+        blank = core_share(chrome.pids, seconds)
+        page.send("Page.addScriptToEvaluateOnNewDocument", source=TIMER_PROBE)
+        page.navigate(site.url)
+        page.wait_for("typeof Module === 'object' && Module.calledRun === true")
+        time.sleep(1)
+        waiting = core_share(chrome.pids, seconds)
+        page.key("space")
+        time.sleep(2)
+        start = page.evaluate("window.__kelvoraTimers.length")
+        flying = core_share(chrome.pids, seconds)
+        fired = page.evaluate("window.__kelvoraTimers")[start:]
+        title = page.evaluate("document.querySelector('title').textContent")
+        page.close()
+    finally:
+        chrome.stop()
+        site.stop()
+    gaps = [b - a for a, b in zip(fired, fired[1:])]
+    return {"blank": blank, "waiting": waiting, "flying": flying, "gaps": gaps, "title": title}
+
+
+def desktop_run(game, seconds):
+    server = harness.XServer()
+    try:
+        g = harness.Game(server, command=[game])
+        try:
+            g.wait_window()
+            time.sleep(1)
+            g.key("space")
+            time.sleep(2)
+            c0 = cpu_ns([g.proc.pid]), cpu_ns([server.proc.pid])
+            t0 = time.time()
+            time.sleep(seconds)
+            c1 = cpu_ns([g.proc.pid]), cpu_ns([server.proc.pid])
+            wall = time.time() - t0
+            caption = g.caption()
+            g.close()
+        finally:
+            g.kill()
+    finally:
+        server.stop()
+    return {"game": (c1[0] - c0[0]) / 1e9 / wall, "x": (c1[1] - c0[1]) / 1e9 / wall,
+            "caption": caption}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--web-build", default=os.path.join(harness.SOURCE, "build-web"))
+    ap.add_argument("--build", default=os.path.join(harness.SOURCE, "build"))
+    ap.add_argument("--seconds", type=float, default=10.0)
+    ap.add_argument("--rebuild", action="store_true",
+                    help="time a build of the web version from scratch first")
+    args = ap.parse_args()
+    web_build = os.path.abspath(args.web_build)
+    if args.rebuild:
+        subprocess.run(["rm", "-rf", web_build], check=True)
+        t0 = time.time()
+        subprocess.run(["bash", os.path.join(harness.SOURCE, "scripts", "web.sh"), "--build-only"],
+                       env=dict(os.environ, KELVORA_WEB_BUILD_DIR=web_build), check=True)
+        print(f"build from scratch: {time.time() - t0:.1f} s on {os.cpu_count()} cores")
+    print("download:")
+    print("\n".join(sizes(os.path.join(web_build, "site"))))
+
+    web = web_run(os.path.join(web_build, "site"), args.seconds)
+    gaps = sorted(web["gaps"])
+    if gaps:
+        mean = statistics.mean(gaps)
+        print(f"in headless Chromium: {1000 / mean:.2f} frames a second from {len(gaps)} gaps; "
+              f"gap median {statistics.median(gaps):.1f} ms, 95th percentile "
+              f"{gaps[int(len(gaps) * 0.95)]:.1f} ms, longest {gaps[-1]:.1f} ms, "
+              f"{sum(1 for g in gaps if g > 25)} over 25 ms; title {web['title']!r}")
+    print(f"Chromium's CPU, all processes: blank page {web['blank'] * 100:.1f}% of a core, "
+          f"game waiting {web['waiting'] * 100:.1f}%, in flight {web['flying'] * 100:.1f}%")
+    desk = desktop_run(os.path.join(os.path.abspath(args.build), "kelvora"), args.seconds)
+    print(f"desktop build in flight (classic SDL, Xvfb): game {desk['game'] * 100:.1f}% of a core, "
+          f"X server {desk['x'] * 100:.1f}%; caption {desk['caption']!r}")
+
+
+if __name__ == "__main__":
+    main()
