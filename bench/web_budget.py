@@ -12,7 +12,6 @@ Chromium's processes together (browser, renderer, GPU, utility), read per
 thread from /proc like bench/cpu_budget.py, in flight, and with the same
 browser showing a blank page; the desktop game beside it, and its X server."""
 import argparse
-import glob
 import gzip
 import os
 import re
@@ -24,7 +23,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+sys.path.insert(0, HERE)
 import browser  # noqa: E402
+import cpu_budget  # noqa: E402
 import harness  # noqa: E402
 
 CAPTION = re.compile(r"Kelvora  \(FPS: ([0-9.e+]+)\)")
@@ -49,15 +50,7 @@ TIMER_PROBE = """
 
 
 def cpu_ns(pids):
-    total = 0
-    for pid in pids:
-        for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
-            try:
-                with open(stat) as f:
-                    total += int(f.read().split()[0])
-            except OSError:
-                pass
-    return total
+    return sum(cpu_budget.cpu_ns(pid) for pid in pids)
 
 
 def core_share(pids_of, seconds):
