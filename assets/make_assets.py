@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Regenerates the game's four pictures, and the test fixture with alpha.
+"""Regenerates the game's four pictures, its icon (a scalable SVG and PNGs
+of 48 to 256 pixels) and the test fixture with alpha.
 
 Run from anywhere: `/usr/bin/python3 assets/make_assets.py`. Needs Debian's
 python3-pil. The output is deterministic (fixed random seed), so a rerun
@@ -132,24 +133,68 @@ def alpha_fixture(path):
     img.save(path, "PNG")
 
 
-def icon(path):
-    """48 by 48: a brick, the ball and the paddle on the night sky."""
-    size = 48
-    img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+# The icon, as shapes on a 256-unit square: the night sky, two rows of
+# bricks with one knocked out, the ball and the paddle. The same list is
+# written out as the scalable SVG and drawn into each PNG size, so that they
+# all show one picture.
+ICON_UNITS = 256
+ICON_SIZES = (48, 64, 128, 256)
+
+
+def icon_shapes():
+    shapes = [("rect", 8, 8, 248, 248, 44, (28, 16, 52)),
+              ("circle", 92, 112, 72, (36, 20, 62))]
+    for x, y in ((60, 150), (196, 62), (214, 176), (40, 92), (112, 126)):
+        shapes.append(("circle", x, y, 3, (220, 220, 240)))
+    for row, y in enumerate((40, 80)):
+        for col, x in enumerate((30, 98, 166)):
+            if (row, col) == (1, 1):
+                continue  # the brick the ball has just broken
+            shapes.append(("rect", x, y, x + 60, y + 34, 5, (140, 60, 10)))
+            shapes.append(("rect", x, y, x + 60, y + 28, 5, (225, 120, 35)))
+            shapes.append(("rect", x + 6, y + 4, x + 54, y + 9, 2, (250, 190, 110)))
+    shapes += [("circle", 146, 150, 20, (200, 40, 170)),
+               ("circle", 139, 143, 7, (240, 150, 225)),
+               ("rect", 70, 206, 186, 228, 8, (20, 100, 30)),
+               ("rect", 70, 206, 186, 222, 8, (60, 190, 70)),
+               ("rect", 80, 209, 176, 213, 2, (150, 240, 150))]
+    return shapes
+
+
+def icon_svg(path):
+    def colour(c):
+        return "#%02x%02x%02x" % c
+
+    lines = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{ICON_UNITS}" '
+             f'height="{ICON_UNITS}" viewBox="0 0 {ICON_UNITS} {ICON_UNITS}">',
+             "  <title>Kelvora</title>"]
+    for shape in icon_shapes():
+        if shape[0] == "rect":
+            _, x0, y0, x1, y1, r, c = shape
+            lines.append(f'  <rect x="{x0}" y="{y0}" width="{x1 - x0}" height="{y1 - y0}" '
+                         f'rx="{r}" fill="{colour(c)}"/>')
+        else:
+            _, cx, cy, r, c = shape
+            lines.append(f'  <circle cx="{cx}" cy="{cy}" r="{r}" fill="{colour(c)}"/>')
+    lines.append("</svg>")
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def icon_png(path, size):
+    # Drawn four times larger, then scaled down, for smooth edges.
+    big = size * 4
+    k = big / ICON_UNITS
+    img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    d.rounded_rectangle((0, 0, size - 1, size - 1), radius=8, fill=(28, 16, 52, 255))
-    b = Image.open(os.path.join(HERE, "brick.png")).convert("RGBA").resize((32, 16))
-    img.alpha_composite(b, (8, 6))
-    p = Image.open(os.path.join(HERE, "board.png")).convert("RGBA").resize((28, 6))
-    img.alpha_composite(p, (10, 38))
-    ball_img = Image.open(os.path.join(HERE, "ball.png")).convert("RGBA")
-    px = ball_img.load()
-    for y in range(20):
-        for x in range(20):
-            if px[x, y][:3] == CYAN:
-                px[x, y] = (0, 0, 0, 0)
-    img.alpha_composite(ball_img.resize((12, 12)), (22, 24))
-    img.save(path, "PNG")
+    for shape in icon_shapes():
+        if shape[0] == "rect":
+            _, x0, y0, x1, y1, r, c = shape
+            d.rounded_rectangle((x0 * k, y0 * k, x1 * k - 1, y1 * k - 1), radius=r * k, fill=c)
+        else:
+            _, cx, cy, r, c = shape
+            d.ellipse(((cx - r) * k, (cy - r) * k, (cx + r) * k - 1, (cy + r) * k - 1), fill=c)
+    img.resize((size, size), Image.LANCZOS).save(path, "PNG")
 
 
 def main():
@@ -157,7 +202,11 @@ def main():
     board(os.path.join(HERE, "board.png"))
     ball(os.path.join(HERE, "ball.png"))
     brick(os.path.join(HERE, "brick.png"))
-    icon(os.path.join(HERE, "..", "packaging", "kelvora.png"))
+    icons = os.path.join(HERE, "..", "packaging", "icons")
+    os.makedirs(icons, exist_ok=True)
+    icon_svg(os.path.join(icons, "kelvora.svg"))
+    for size in ICON_SIZES:
+        icon_png(os.path.join(icons, f"kelvora-{size}.png"), size)
     fixtures = os.path.join(HERE, "..", "tests", "fixtures")
     os.makedirs(fixtures, exist_ok=True)
     alpha_fixture(os.path.join(fixtures, "alpha.png"))
