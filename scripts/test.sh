@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests and
 # the end-to-end suite in a real X window, first on classic SDL 1.2, then the
-# web version in headless Chromium, then the same desktop binaries on
+# web version in headless Chromium and the Debian package (which it installs
+# and purges again), then the same desktop binaries on
 # sdl12-compat (SDL 1.2 over SDL2); then the unit tests again in a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
@@ -32,6 +33,9 @@ run_suites
 # The web version once, beside the desktop build on classic SDL.
 echo "== the web version in headless Chromium"
 (cd "$build" && ctest --output-on-failure -L web --timeout 300)
+# The Debian package once: built, checked, installed, played and purged.
+echo "== the Debian package"
+(cd "$build" && ctest --output-on-failure -L package --timeout 900)
 
 compat="$(dirname "$(dpkg -L libsdl1.2-compat | grep '/libSDL-1.2.so.0$' | head -1)")"
 echo "== sdl12-compat ($compat)"

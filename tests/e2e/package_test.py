@@ -1,0 +1,149 @@
+"""The Debian package, as a distribution builds, checks, installs and
+removes it: built with dpkg-buildpackage from a clean copy of the tree,
+passed through lintian, its metadata through the desktop and AppStream
+validators and composer, installed with apt-get, played in a real window,
+and purged without a trace. Installing needs root (or sudo without a
+password), as it does for a packager."""
+import gzip
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+from harness import Game, XServer
+
+APP_ID = "io.github.kelvora.Kelvora"
+VERSION = os.environ.get("KELVORA_VERSION", "")
+
+
+def as_root(*command):
+    prefix = [] if os.geteuid() == 0 else ["sudo", "-n"]
+    return subprocess.run(prefix + list(command), capture_output=True, text=True, timeout=300,
+                          env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
+class DebianPackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not VERSION:
+            raise unittest.SkipTest("KELVORA_VERSION is not set (run through ctest)")
+        cls.work = tempfile.mkdtemp(prefix="kelvora-deb-")
+        # A clean tree: the files git tracks, as they are, and nothing built.
+        tree = os.path.join(cls.work, f"kelvora-{VERSION}")
+        files = subprocess.run(["git", "-C", harness.SOURCE, "ls-files", "-z"], check=True,
+                               capture_output=True).stdout.decode().split("\0")
+        for name in filter(None, files):
+            target = os.path.join(tree, name)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy2(os.path.join(harness.SOURCE, name), target)
+        build = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree,
+                               capture_output=True, text=True, timeout=900)
+        if build.returncode != 0:
+            shutil.rmtree(cls.work)
+            raise AssertionError("dpkg-buildpackage failed:\n" + build.stdout[-3000:] +
+                                 build.stderr[-3000:])
+        arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                              check=True).stdout.strip()
+        cls.deb = os.path.join(cls.work, f"kelvora_{VERSION}_{arch}.deb")
+        cls.changes = os.path.join(cls.work, f"kelvora_{VERSION}_{arch}.changes")
+        cls.unpacked = os.path.join(cls.work, "unpacked")
+        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.unpacked], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        result = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning",
+                                 self.changes], capture_output=True, text=True, timeout=600)
+        report = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(report, [], result.stdout)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_games_layout(self):
+        for path in ["usr/games/kelvora", "usr/libexec/kelvora/kelvora",
+                     f"usr/share/applications/{APP_ID}.desktop",
+                     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
+                     "usr/share/man/man6/kelvora.6.gz",
+                     f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+                     "usr/share/doc/kelvora/copyright"] + \
+                [f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (48, 64, 128, 256)] + \
+                ["usr/share/games/kelvora/" + p for p in harness.PICTURES]:
+            self.assertTrue(os.path.isfile(os.path.join(self.unpacked, path)), path)
+        with gzip.open(os.path.join(self.unpacked, "usr/share/man/man6/kelvora.6.gz"), "rt") as f:
+            self.assertIn("/usr/share/games/kelvora", f.read())
+
+    def test_desktop_entry_and_metainfo_validate(self):
+        share = os.path.join(self.unpacked, "usr", "share")
+        desktop = subprocess.run(["desktop-file-validate",
+                                  os.path.join(share, "applications", APP_ID + ".desktop")],
+                                 capture_output=True, text=True)
+        self.assertEqual((desktop.returncode, desktop.stdout + desktop.stderr), (0, ""))
+        meta = subprocess.run(["appstreamcli", "validate", "--no-net", "--no-color",
+                               os.path.join(share, "metainfo", APP_ID + ".metainfo.xml")],
+                              capture_output=True, text=True)
+        self.assertEqual(meta.returncode, 0, meta.stdout)
+        problems = [line for line in meta.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(problems, [], meta.stdout)
+
+    def test_software_catalogue_lists_the_game_with_its_icon(self):
+        out = os.path.join(self.work, "catalogue")
+        result = subprocess.run(["appstreamcli", "compose", "--no-net", "--no-color",
+                                 "--origin=kelvora", "--print-report=full",
+                                 f"--result-root={out}", self.unpacked],
+                                capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotIn("icon-not-found", result.stdout)
+        [catalogue] = glob.glob(os.path.join(out, "**", "kelvora.xml.gz"), recursive=True)
+        with gzip.open(catalogue, "rt") as f:
+            xml = f.read()
+        self.assertIn(f"<id>{APP_ID}</id>", xml)
+        self.assertIn('<icon type="cached" width="64" height="64">', xml)
+        self.assertIn("<binary>kelvora</binary>", xml)
+        icons = glob.glob(os.path.join(out, "**", "64x64", APP_ID + ".png"), recursive=True)
+        self.assertEqual(len(icons), 1, "the catalogue has no 64 pixel icon")
+
+    def test_installs_plays_and_purges_without_a_trace(self):
+        installed = as_root("apt-get", "install", "-y", "--no-install-recommends", self.deb)
+        self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+        try:
+            files = subprocess.run(["dpkg-query", "-L", "kelvora"], capture_output=True,
+                                   text=True, check=True).stdout.split("\n")
+            version = subprocess.run(["kelvora", "--version"], capture_output=True, text=True,
+                                     env=dict(os.environ, PATH="/usr/games:/usr/bin:/bin"))
+            self.assertEqual(version.stdout, f"kelvora {VERSION}\n")
+            server = XServer()
+            try:
+                game = Game(server, command=["/usr/games/kelvora"], cwd="/")
+                try:
+                    self.assertIsNotNone(game.wait_window(), "the installed game did not start")
+                    time.sleep(0.5)
+                    self.assertEqual(game.caption(), "Kelvora")
+                    self.assertEqual(len(harness.bricks_standing(game.screenshot())), 12)
+                    # The desktop entry's StartupWMClass matches the window.
+                    wm_class = subprocess.run(["xprop", "-id", game.window, "WM_CLASS"],
+                                              env=server.env, capture_output=True, text=True)
+                    self.assertIn('"kelvora"', wm_class.stdout)
+                    self.assertEqual(game.close(), 0)
+                finally:
+                    game.kill()
+            finally:
+                server.stop()
+        finally:
+            purged = as_root("apt-get", "purge", "-y", "kelvora")
+        self.assertEqual(purged.returncode, 0, purged.stdout + purged.stderr)
+        left = [f for f in files if f and os.path.exists(f) and not os.path.isdir(f)]
+        self.assertEqual(left, [])
+        for folder in ("/usr/share/games/kelvora", "/usr/libexec/kelvora", "/usr/share/doc/kelvora"):
+            self.assertFalse(os.path.exists(folder), folder)
+        status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "kelvora"],
+                                capture_output=True, text=True)
+        self.assertNotIn("installed", status.stdout.replace("not-installed", ""))
+
+
+if __name__ == "__main__":
+    unittest.main()
