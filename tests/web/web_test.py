@@ -241,8 +241,10 @@ class PageTest(unittest.TestCase):
                         page = self.browser.new_page()
                         self.pages.append(page)
                         page.navigate(site.url)
-                        text = page.wait_for("(t => t.startsWith('Kelvora stopped') && t)"
-                                             "(document.getElementById('how').textContent)", 20)
+                        # Until the page has loaded there is no line to read.
+                        text = page.wait_for(
+                            "(e => e && e.textContent.startsWith('Kelvora stopped') && "
+                            "e.textContent)(document.getElementById('how'))", 20)
                         self.assertEqual(text, "Kelvora stopped: " + why)
                     finally:
                         site.stop()
