@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests and
-# the end-to-end suite in a real X window, first on classic SDL 1.2, then the
+# the end-to-end suite in a real X window, first on classic SDL 1.2; then the
 # web version in headless Chromium and the Debian package (which it installs
-# and purges again), then the same desktop binaries on
-# sdl12-compat (SDL 1.2 over SDL2); then the unit tests again in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# and purges again); then the same desktop binaries on sdl12-compat (SDL 1.2
+# over SDL2); last the unit tests again in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KELVORA_TEST_BUILD_DIR:-$root/build}"

@@ -63,7 +63,8 @@ void play(unsigned seed, long frames, OnFrame frame) {
   bool left = false;
   bool right = false;
   for (long n = 0; n < frames; ++n) {
-    const int centre = player.bounds().x + player.bounds().w / 2;
+    const Block paddle = player.bounds();
+    const int centre = paddle.x + paddle.w / 2;
     int want = perl.pos_x() > centre + 20 ? 1 : perl.pos_x() < centre - 20 ? -1 : 0;
     if (rng() % 16 == 0) {
       want = static_cast<int>(rng() % 3) - 1;

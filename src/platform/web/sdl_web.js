@@ -55,9 +55,12 @@ mergeInto(LibraryManager.library, {
   SDL_PollEvent__deps: ['$SDL'],
   SDL_PollEvent__sig: 'ii',
   SDL_PollEvent: function(ptr) {
-    SDL.events = SDL.events.filter(function(e) {
-      return !(e.type === 'keydown' && e.repeat);
-    });
+    // Most polls find the queue empty: they cost nothing here.
+    if (SDL.events.length) {
+      SDL.events = SDL.events.filter(function(e) {
+        return !(e.type === 'keydown' && e.repeat);
+      });
+    }
     return SDL.pollEvent(ptr);
   },
 });
