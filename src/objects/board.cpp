@@ -5,21 +5,31 @@
 static_assert((kScreenWidth - kBoardWidth) / 2 == 190, "the paddle starts centred");
 
 void Board::on_event() {
-  // Changed, never set: both arrows held cancel out, and releasing one of
-  // them leaves the other's direction.
-  if (event.type == SDL_KEYDOWN) {
+  // The velocity is changed, never set: both arrows held cancel out, and
+  // releasing one of them leaves the other's direction. Each arrow counts
+  // once, so a release whose press went to another window, or a press seen
+  // twice, cannot leave the paddle running with no key held.
+  if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+    const bool down = event.type == SDL_KEYDOWN;
     if (event.key.keysym.sym == SDLK_RIGHT) {
-      velocity += kBoardSpeed;
+      hold(right_held, down, +1);
     } else if (event.key.keysym.sym == SDLK_LEFT) {
-      velocity -= kBoardSpeed;
+      hold(left_held, down, -1);
     }
-  } else if (event.type == SDL_KEYUP) {
-    if (event.key.keysym.sym == SDLK_RIGHT) {
-      velocity -= kBoardSpeed;
-    } else if (event.key.keysym.sym == SDLK_LEFT) {
-      velocity += kBoardSpeed;
-    }
+  } else if (event.type == SDL_ACTIVEEVENT && event.active.gain == 0 &&
+             (event.active.state & SDL_APPINPUTFOCUS) != 0) {
+    // The releases of keys held now go to another window.
+    hold(right_held, false, +1);
+    hold(left_held, false, -1);
   }
+}
+
+void Board::hold(bool& held, bool down, int direction) {
+  if (held == down) {
+    return;
+  }
+  held = down;
+  velocity += (down ? direction : -direction) * kBoardSpeed;
 }
 
 void Board::step() {

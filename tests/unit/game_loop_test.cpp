@@ -58,12 +58,17 @@ TEST_F(EventStep, QuitWhileWaitingEndsTheWaitWithoutLaunching) {
   Ball perl;
   Board player;
   bool quit = false;
+  // Right is held already; its release, queued before the quit, is handled.
+  event = SDL_Event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_RIGHT;
+  player.on_event();
   push_key(SDL_KEYUP, SDLK_RIGHT);
   push_quit();
   handle_events(perl, player, quit);
   EXPECT_TRUE(quit);
   EXPECT_TRUE(perl.is_waiting());
-  EXPECT_EQ(player.velocity_now(), -5);  // the release before the quit was handled
+  EXPECT_EQ(player.velocity_now(), 0);
 }
 
 TEST_F(EventStep, EveryEventReachesBothHandlersOnceInOrder) {

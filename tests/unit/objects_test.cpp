@@ -116,8 +116,9 @@ TEST(Board, ArrowKeyCombinationsAddUp) {
       {"both pressed and released", {left_down, right_down, right_up, left_up}, 0},
       {"right tapped while left is held", {left_down, right_down, right_up}, -5},
       {"left tapped while right is held", {right_down, left_down, left_up}, 5},
-      {"lone left release", {left_up}, 5},
-      {"a press the paddle saw twice", {right_down, right_down}, 10},
+      {"both held, both released in turn, pressed again",
+       {right_down, left_down, right_up, left_up, left_down},
+       -5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,11 +133,76 @@ TEST(Board, ArrowKeyCombinationsAddUp) {
   }
 }
 
-TEST(Board, LoneReleaseStillCounts) {
-  Board b;
-  send(SDL_KEYUP, SDLK_RIGHT);
-  b.on_event();
-  EXPECT_EQ(b.velocity_now(), -5);
+// What the paddle is handed need not pair up: a release whose press went to
+// another window or came before the game's, a press seen twice. Whatever
+// comes, it moves only while it holds an arrow, and a later press and
+// release of that arrow leave it standing again.
+TEST(Board, UnpairedKeysNeverLeaveItRunning) {
+  struct Key {
+    Uint8 type;
+    SDLKey sym;
+  };
+  const Key right_down{SDL_KEYDOWN, SDLK_RIGHT};
+  const Key right_up{SDL_KEYUP, SDLK_RIGHT};
+  const Key left_down{SDL_KEYDOWN, SDLK_LEFT};
+  const Key left_up{SDL_KEYUP, SDLK_LEFT};
+  const Key focus_lost{SDL_ACTIVEEVENT, SDLK_UNKNOWN};
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    int want_velocity;
+  };
+  const Case cases[] = {
+      {"lone right release", {right_up}, 0},
+      {"lone left release", {left_up}, 0},
+      {"right released twice", {right_down, right_up, right_up}, 0},
+      {"right pressed twice", {right_down, right_down}, 5},
+      {"right pressed twice, released once", {right_down, right_down, right_up}, 0},
+      {"left pressed twice, right held", {right_down, left_down, left_down}, 0},
+      {"lone release, then a tap", {right_up, right_down, right_up}, 0},
+      {"lone release, then held", {right_up, right_down}, 5},
+      {"focus lost while right is held", {right_down, focus_lost}, 0},
+      {"focus lost with both held, one released", {right_down, left_down, focus_lost, left_up}, 0},
+      {"focus lost, back and released", {right_down, focus_lost, right_up}, 0},
+      {"focus lost, then pressed anew", {left_down, focus_lost, left_down}, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    for (const Key& k : c.keys) {
+      send(k.type, k.sym);
+      if (k.type == SDL_ACTIVEEVENT) {
+        event.active.gain = 0;
+        event.active.state = SDL_APPINPUTFOCUS;
+      }
+      b.on_event();
+    }
+    EXPECT_EQ(b.velocity_now(), c.want_velocity);
+    b.step();
+    EXPECT_EQ(b.bounds().x, 190 + c.want_velocity);
+  }
+}
+
+// Only the keyboard's focus going away lets go of the arrows: the focus
+// coming back, or the mouse or the window's visibility changing, does not.
+TEST(Board, OnlyLosingTheKeyboardFocusLetsGo) {
+  struct Case {
+    Uint8 gain;
+    Uint8 state;
+    int want_velocity;
+  };
+  for (const Case& c :
+       {Case{0, SDL_APPINPUTFOCUS, 0}, Case{0, SDL_APPINPUTFOCUS | SDL_APPACTIVE, 0},
+        Case{1, SDL_APPINPUTFOCUS, 5}, Case{0, SDL_APPMOUSEFOCUS, 5}, Case{0, SDL_APPACTIVE, 5}}) {
+    Board b;
+    send(SDL_KEYDOWN, SDLK_RIGHT);
+    b.on_event();
+    send(SDL_ACTIVEEVENT);
+    event.active.gain = c.gain;
+    event.active.state = c.state;
+    b.on_event();
+    EXPECT_EQ(b.velocity_now(), c.want_velocity) << int(c.gain) << " " << int(c.state);
+  }
 }
 
 TEST(Board, OtherEventsChangeNothing) {
