@@ -13,17 +13,11 @@ above idle, a frame rate of at least 49. CPU time is read per thread from
 import argparse
 import glob
 import os
-import re
-import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
-from harness import Game, XServer  # noqa: E402
-
-COMPAT = "/usr/lib/x86_64-linux-gnu/sdl12-compat"
-FPS = re.compile(r"Kelvora  \(FPS: ([0-9.e+]+)\)")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+import kit  # noqa: E402
 
 
 def cpu_ns(pid):
@@ -45,13 +39,13 @@ def measure(pid, seconds):
 
 
 def run(server, runtime, build, seconds):
-    env = {"LD_LIBRARY_PATH": COMPAT} if runtime == "compat" else {"LD_LIBRARY_PATH": ""}
+    env = {"LD_LIBRARY_PATH": kit.sdl12_compat_folder() if runtime == "compat" else ""}
     game_bin = os.path.join(build, "kelvora")
     minimal = os.path.join(build, "bench", "minimal_sdl")
     out = {}
 
     # The game waiting for its launch.
-    g = Game(server, command=[game_bin], env=env)
+    g = kit.Game(server, kit.Built(game_bin), env=env)
     g.wait_window()
     time.sleep(1.5)
     cpu, wall = measure(g.proc.pid, seconds)
@@ -64,9 +58,9 @@ def run(server, runtime, build, seconds):
     end = t0 + seconds
     while time.time() < end:
         time.sleep(1.0)
-        m = FPS.fullmatch(g.caption())
-        if m:
-            rates.append(float(m.group(1)))
+        rate = kit.caption_rate(g.caption())
+        if rate is not None:
+            rates.append(rate)
     t1, c1 = time.time(), cpu_ns(g.proc.pid)
     g.close()
     fps = sum(rates) / len(rates)
@@ -75,7 +69,7 @@ def run(server, runtime, build, seconds):
     out["game_core"] = (c1 - c0) / 1e9 / (t1 - t0)
 
     for mode in ("idle", "frame"):
-        m = Game(server, command=[minimal, mode], env=env)
+        m = kit.Game(server, kit.Command([minimal, mode]), env=env)
         found = None
         for _ in range(100):
             found = server.xdotool("search", "--name", "^minimal").stdout.split()
@@ -100,12 +94,12 @@ def run(server, runtime, build, seconds):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("build", nargs="?", default=os.path.join(harness.SOURCE, "build"))
+    ap.add_argument("build", nargs="?", default=os.path.join(kit.SOURCE, "build"))
     ap.add_argument("--seconds", type=float, default=10.0)
     ap.add_argument("--runtime", choices=("classic", "compat", "both"), default="both")
     args = ap.parse_args()
     runtimes = ["classic", "compat"] if args.runtime == "both" else [args.runtime]
-    server = XServer()
+    server = kit.XServer()
     try:
         for runtime in runtimes:
             r = run(server, runtime, os.path.abspath(args.build), args.seconds)

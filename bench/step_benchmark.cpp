@@ -7,18 +7,13 @@
 #include "objects/block.h"
 #include "objects/board.h"
 #include "physics/contact.h"
+#include "playfield.h"
 
 namespace {
-struct Field {
-  std::list<Block> solid;
-  std::list<Block> fragile;
-  Field() { build_playfield(Board().bounds(), solid, fragile); }
-};
-
 // One frame from the given place and heading; the ball starts afresh each
 // iteration, the playfield is not changed (no brick is in reach).
 void BM_Step(benchmark::State& state, int x, int y, double angle) {
-  Field field;
+  kelvora_test::Playfield field;
   const Ball start = Ball::in_flight(x, y, angle);
   for (auto _ : state) {
     Ball ball = start;

@@ -14,21 +14,17 @@ browser showing a blank page; the desktop game beside it, and its X server."""
 import argparse
 import gzip
 import os
-import re
 import statistics
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
-import browser  # noqa: E402
 import cpu_budget  # noqa: E402
-import harness  # noqa: E402
-
-CAPTION = re.compile(r"Kelvora  \(FPS: ([0-9.e+]+)\)")
+import kit  # noqa: E402
+from kit import browser  # noqa: E402
 # Installed before the page's own scripts: notes when each short timer
 # fires. The game's SDL_Delay of 1 to 20 ms is such a timer.
 TIMER_PROBE = """
@@ -101,33 +97,24 @@ def web_run(site_dir, seconds):
 
 
 def desktop_run(game, seconds):
-    server = harness.XServer()
-    try:
-        g = harness.Game(server, command=[game])
-        try:
-            g.wait_window()
-            time.sleep(1)
-            g.key("space")
-            time.sleep(2)
-            c0 = cpu_ns([g.proc.pid]), cpu_ns([server.proc.pid])
-            t0 = time.time()
-            time.sleep(seconds)
-            c1 = cpu_ns([g.proc.pid]), cpu_ns([server.proc.pid])
-            wall = time.time() - t0
-            caption = g.caption()
-            g.close()
-        finally:
-            g.kill()
-    finally:
-        server.stop()
+    with kit.running(kit.Built(game)) as g:
+        g.key("space")
+        time.sleep(2)
+        c0 = cpu_ns([g.proc.pid]), cpu_ns([g.server.proc.pid])
+        t0 = time.time()
+        time.sleep(seconds)
+        c1 = cpu_ns([g.proc.pid]), cpu_ns([g.server.proc.pid])
+        wall = time.time() - t0
+        caption = g.caption()
+        g.close()
     return {"game": (c1[0] - c0[0]) / 1e9 / wall, "x": (c1[1] - c0[1]) / 1e9 / wall,
             "caption": caption}
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--web-build", default=os.path.join(harness.SOURCE, "build-web"))
-    ap.add_argument("--build", default=os.path.join(harness.SOURCE, "build"))
+    ap.add_argument("--web-build", default=os.path.join(kit.SOURCE, "build-web"))
+    ap.add_argument("--build", default=os.path.join(kit.SOURCE, "build"))
     ap.add_argument("--seconds", type=float, default=10.0)
     ap.add_argument("--rebuild", action="store_true",
                     help="time a build of the web version from scratch first")
@@ -136,7 +123,7 @@ def main():
     if args.rebuild:
         subprocess.run(["rm", "-rf", web_build], check=True)
         t0 = time.time()
-        subprocess.run(["bash", os.path.join(harness.SOURCE, "scripts", "web.sh"), "--build-only"],
+        subprocess.run(["bash", os.path.join(kit.SOURCE, "scripts", "web.sh"), "--build-only"],
                        env=dict(os.environ, KELVORA_WEB_BUILD_DIR=web_build), check=True)
         print(f"build from scratch: {time.time() - t0:.1f} s on {os.cpu_count()} cores")
     print("download:")

@@ -37,7 +37,7 @@ echo "== the web version in headless Chromium"
 echo "== the Debian package"
 (cd "$build" && ctest --output-on-failure -L package --timeout 900)
 
-compat="$(dirname "$(dpkg -L libsdl1.2-compat | grep '/libSDL-1.2.so.0$' | head -1)")"
+compat="$(/usr/bin/python3 "$root/tests/kit/facts.py" sdl12-compat)"
 echo "== sdl12-compat ($compat)"
 (export LD_LIBRARY_PATH="$compat" KELVORA_EXPECT_COMPAT=1 && run_suites)
 

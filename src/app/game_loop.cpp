@@ -26,6 +26,12 @@ void handle_events(Ball& perl, Board& player, bool& quit) {
   }
 }
 
+void update_frame(Board& player, Ball& perl, std::list<Block>& solid, std::list<Block>& fragile) {
+  player.step();
+  solid.front() = player.bounds();
+  perl.step(solid, fragile);
+}
+
 Uint32 pacing_delay(std::int32_t elapsed) {
   if (elapsed < kFrameMs) {
     return static_cast<Uint32>(kFrameMs - elapsed);

@@ -5,7 +5,10 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <list>
 #include <string>
+
+#include "objects/block.h"
 
 class Ball;
 class Board;
@@ -21,6 +24,11 @@ inline constexpr Uint32 kWaitPollMs = 40;
 // then to the paddle; a quit request sets quit. While the ball waits for its
 // launch, and no quit request has come, it keeps waiting for events.
 void handle_events(Ball& perl, Board& player, bool& quit);
+
+// The update of one pass: the paddle moves, the first block of solid becomes
+// its new rectangle, then the ball moves, bouncing off both lists and
+// erasing from fragile the bricks it breaks.
+void update_frame(Board& player, Ball& perl, std::list<Block>& solid, std::list<Block>& fragile);
 
 // How long to sleep after a pass that took elapsed ms; 0 means no delay.
 Uint32 pacing_delay(std::int32_t elapsed);

@@ -52,10 +52,8 @@ int main(int /*argc*/, char* /*argv*/[]) {
     // Events. The first pass waits here until the launch or a quit request.
     handle_events(perl, player, quit);
 
-    // Update.
-    player.step();
-    solid.front() = player.bounds();
-    perl.step(solid, fragile);
+    // Update: the paddle, then the ball off the paddle where it now stands.
+    update_frame(player, perl, solid, fragile);
 
     // Draw: the bricks go over the ball.
     blit_at(0, 0, background, screen, nullptr);

@@ -19,10 +19,13 @@
 #include <list>
 #include <random>
 
+#include "app/game_loop.h"
+#include "keys.h"
 #include "objects/ball.h"
 #include "objects/block.h"
 #include "objects/board.h"
 #include "platform/video.h"
+#include "playfield.h"
 
 namespace {
 struct Hash {
@@ -40,23 +43,13 @@ std::uint64_t bits_of(double d) {
   return bits;
 }
 
-void send(Ball& perl, Board& player, int type, SDLKey sym) {
-  event = SDL_Event{};
-  event.type = static_cast<decltype(event.type)>(type);
-  event.key.keysym.sym = sym;
-  perl.on_event();
-  player.on_event();
-}
-
 // Plays one game; calls frame(perl, bricks) after every frame.
 template <typename OnFrame>
 void play(unsigned seed, long frames, OnFrame frame) {
   std::mt19937 rng(seed);
   Board player;
   Ball perl;
-  std::list<Block> solid;
-  std::list<Block> fragile;
-  build_playfield(player.bounds(), solid, fragile);
+  kelvora_test::Playfield field;
   // The launch, with the heading a launch would give for this seed.
   perl = Ball::in_flight(perl.pos_x(), perl.pos_y(), launch_angle(static_cast<int>(rng() % 120)));
 
@@ -70,17 +63,15 @@ void play(unsigned seed, long frames, OnFrame frame) {
       want = static_cast<int>(rng() % 3) - 1;
     }
     if (right != (want > 0)) {
-      send(perl, player, right ? SDL_KEYUP : SDL_KEYDOWN, SDLK_RIGHT);
+      kelvora_test::hand(perl, player, right ? SDL_KEYUP : SDL_KEYDOWN, SDLK_RIGHT);
       right = !right;
     }
     if (left != (want < 0)) {
-      send(perl, player, left ? SDL_KEYUP : SDL_KEYDOWN, SDLK_LEFT);
+      kelvora_test::hand(perl, player, left ? SDL_KEYUP : SDL_KEYDOWN, SDLK_LEFT);
       left = !left;
     }
-    player.step();
-    solid.front() = player.bounds();
-    perl.step(solid, fragile);
-    frame(perl, fragile.size());
+    update_frame(player, perl, field.solid, field.fragile);
+    frame(perl, field.fragile.size());
   }
 }
 }  // namespace

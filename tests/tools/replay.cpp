@@ -18,9 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "app/game_loop.h"
 #include "objects/ball.h"
 #include "objects/block.h"
 #include "objects/board.h"
+#include "playfield.h"
+
+using kelvora_test::Playfield;
 
 namespace {
 struct Frame {
@@ -52,22 +56,21 @@ bool same_bricks(const std::list<Block>& fragile, const Frame& f) {
 
 // How many frames from the first the launch of `degrees` reproduces.
 size_t frames_matched(int degrees, const std::vector<Frame>& frames, std::string* mismatch) {
-  std::list<Block> solid;
-  std::list<Block> fragile;
-  build_playfield(Board().bounds(), solid, fragile);
+  Playfield field;
   Ball ball;
   Ball perl =
       Ball::in_flight(ball.pos_x(), ball.pos_y(), launch_angle(degrees - kLaunchDegreesMin));
   for (size_t i = 0; i < frames.size(); ++i) {
     const Frame& f = frames[i];
-    solid.front() = Board(f.paddle_x, 0).bounds();
-    perl.step(solid, fragile);
-    if (perl.pos_x() != f.ball_x || perl.pos_y() != f.ball_y || !same_bricks(fragile, f)) {
+    // The paddle where the frame drew it, then the frame's update.
+    Board player(f.paddle_x, 0);
+    update_frame(player, perl, field.solid, field.fragile);
+    if (perl.pos_x() != f.ball_x || perl.pos_y() != f.ball_y || !same_bricks(field.fragile, f)) {
       if (mismatch != nullptr) {
         std::ostringstream out;
         out << "frame " << i + 1 << " (paddle at " << f.paddle_x << "): drawn "
             << describe(f.ball_x, f.ball_y, f.bricks.size()) << ", computed "
-            << describe(perl.pos_x(), perl.pos_y(), fragile.size());
+            << describe(perl.pos_x(), perl.pos_y(), field.fragile.size());
         *mismatch = out.str();
       }
       return i;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "keys.h"
 #include "objects/ball.h"
 #include "objects/board.h"
 #include "platform/frame_timer.h"
@@ -37,14 +38,7 @@ TEST(Pacing, SleepsWhatIsLeftOfTwentyMilliseconds) {
 }
 
 namespace {
-void push_key(Uint8 type, SDLKey sym) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = sym;
-  ASSERT_EQ(SDL_PushEvent(&e), 0);
-}
+void push_key(Uint8 type, SDLKey sym) { ASSERT_TRUE(kelvora_test::push_key(type, sym)); }
 void push_quit() {
   SDL_Event e{};
   e.type = SDL_QUIT;
@@ -59,9 +53,7 @@ TEST_F(EventStep, QuitWhileWaitingEndsTheWaitWithoutLaunching) {
   Board player;
   bool quit = false;
   // Right is held already; its release, queued before the quit, is handled.
-  event = SDL_Event{};
-  event.type = SDL_KEYDOWN;
-  event.key.keysym.sym = SDLK_RIGHT;
+  kelvora_test::set_event(SDL_KEYDOWN, SDLK_RIGHT);
   player.on_event();
   push_key(SDL_KEYUP, SDLK_RIGHT);
   push_quit();

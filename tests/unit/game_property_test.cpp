@@ -8,10 +8,13 @@
 #include <list>
 #include <random>
 
+#include "app/game_loop.h"
+#include "keys.h"
 #include "objects/ball.h"
 #include "objects/block.h"
 #include "objects/board.h"
 #include "platform/video.h"
+#include "playfield.h"
 
 namespace {
 // Distance from a point to a rectangle (0 inside it).
@@ -19,12 +22,6 @@ double gap(double px, double py, const Block& b) {
   const double dx = std::max({b.x - px, 0.0, px - (b.x + b.w)});
   const double dy = std::max({b.y - py, 0.0, py - (b.y + b.h)});
   return std::sqrt(dx * dx + dy * dy);
-}
-
-void key(Uint8 type, SDLKey sym) {
-  event = SDL_Event{};
-  event.type = type;
-  event.key.keysym.sym = sym;
 }
 
 struct Stats {
@@ -40,12 +37,10 @@ void play(unsigned seed, long max_frames, Stats& stats) {
   std::srand(seed);
   Board player;
   Ball perl;
-  std::list<Block> solid;
-  std::list<Block> fragile;
-  build_playfield(player.bounds(), solid, fragile);
-  key(SDL_KEYDOWN, SDLK_SPACE);
-  perl.on_event();
-  player.on_event();
+  kelvora_test::Playfield field;
+  std::list<Block>& solid = field.solid;
+  std::list<Block>& fragile = field.fragile;
+  kelvora_test::hand(perl, player, SDL_KEYDOWN, SDLK_SPACE);
   ASSERT_FALSE(perl.is_waiting());
 
   bool right = false;
@@ -58,22 +53,21 @@ void play(unsigned seed, long max_frames, Stats& stats) {
     if (rng() % 8 == 0) {
       const bool press_right = rng() % 2;
       bool& held = press_right ? right : left;
-      key(held ? SDL_KEYUP : SDL_KEYDOWN, press_right ? SDLK_RIGHT : SDLK_LEFT);
+      kelvora_test::hand(perl, player, held ? SDL_KEYUP : SDL_KEYDOWN,
+                         press_right ? SDLK_RIGHT : SDLK_LEFT);
       held = !held;
-      perl.on_event();
-      player.on_event();
     }
-    player.step();
-    solid.front() = player.bounds();
-    const Block paddle = solid.front();
     const int x0 = perl.pos_x();
     const int y0 = perl.pos_y();
     const double angle0 = perl.heading();
-    const bool inside_paddle_before = gap(x0, y0, paddle) < r;
     const std::list<Block> before = fragile;
 
-    perl.step(solid, fragile);
+    update_frame(player, perl, solid, fragile);
     ++stats.frames;
+
+    // The paddle the ball met this frame: where it moved to first.
+    const Block paddle = solid.front();
+    const bool inside_paddle_before = gap(x0, y0, paddle) < r;
 
     const int x = perl.pos_x();
     const int y = perl.pos_y();

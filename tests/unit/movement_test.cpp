@@ -7,25 +7,12 @@
 #include "objects/ball.h"
 #include "objects/block.h"
 #include "objects/board.h"
+#include "playfield.h"
 
 namespace {
 double degrees(int k) { return k * (PI / 180.0); }
 
-struct Playfield {
-  std::list<Block> solid;
-  std::list<Block> fragile;
-  explicit Playfield(int paddle_x = 190) {
-    build_playfield(Board(paddle_x, 0).bounds(), solid, fragile);
-  }
-  bool has_brick(int x, int y) const {
-    for (const Block& b : fragile) {
-      if (b.x == x && b.y == y) {
-        return true;
-      }
-    }
-    return false;
-  }
-};
+using kelvora_test::Playfield;
 }  // namespace
 
 TEST(BallStep, OneFrame) {

@@ -4,23 +4,20 @@
 #include <list>
 #include <vector>
 
+#include "keys.h"
 #include "objects/ball.h"
 #include "objects/block.h"
 #include "objects/board.h"
 #include "platform/video.h"
+
+using kelvora_test::set_event;
+using kelvora_test::set_focus_lost;
 
 namespace {
 bool same(const Block& a, const Block& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-void send(Uint8 type, SDLKey key = SDLK_UNKNOWN) {
-  event = SDL_Event{};
-  event.type = type;
-  if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
-    event.key.keysym.sym = key;
-  }
-}
 }  // namespace
 
 TEST(Playfield, ListsAfterStartUp) {
@@ -72,20 +69,20 @@ TEST(Board, MovesAreUndoneWholeAtTheEdges) {
 
 TEST(Board, ArrowKeysChangeTheVelocity) {
   Board b;
-  send(SDL_KEYDOWN, SDLK_RIGHT);
+  set_event(SDL_KEYDOWN, SDLK_RIGHT);
   b.on_event();
   EXPECT_EQ(b.velocity_now(), 5);
-  send(SDL_KEYDOWN, SDLK_LEFT);
+  set_event(SDL_KEYDOWN, SDLK_LEFT);
   b.on_event();
   EXPECT_EQ(b.velocity_now(), 0);
   b.step();
   EXPECT_EQ(b.bounds().x, 190);
-  send(SDL_KEYUP, SDLK_RIGHT);
+  set_event(SDL_KEYUP, SDLK_RIGHT);
   b.on_event();
   EXPECT_EQ(b.velocity_now(), -5);
   b.step();
   EXPECT_EQ(b.bounds().x, 185);
-  send(SDL_KEYUP, SDLK_LEFT);
+  set_event(SDL_KEYUP, SDLK_LEFT);
   b.on_event();
   EXPECT_EQ(b.velocity_now(), 0);
 }
@@ -124,7 +121,7 @@ TEST(Board, ArrowKeyCombinationsAddUp) {
     SCOPED_TRACE(c.what);
     Board b;
     for (const Key& k : c.keys) {
-      send(k.type, k.sym);
+      set_event(k.type, k.sym);
       b.on_event();
     }
     EXPECT_EQ(b.velocity_now(), c.want_velocity);
@@ -170,10 +167,10 @@ TEST(Board, UnpairedKeysNeverLeaveItRunning) {
     SCOPED_TRACE(c.what);
     Board b;
     for (const Key& k : c.keys) {
-      send(k.type, k.sym);
       if (k.type == SDL_ACTIVEEVENT) {
-        event.active.gain = 0;
-        event.active.state = SDL_APPINPUTFOCUS;
+        set_focus_lost();
+      } else {
+        set_event(k.type, k.sym);
       }
       b.on_event();
     }
@@ -195,9 +192,9 @@ TEST(Board, OnlyLosingTheKeyboardFocusLetsGo) {
        {Case{0, SDL_APPINPUTFOCUS, 0}, Case{0, SDL_APPINPUTFOCUS | SDL_APPACTIVE, 0},
         Case{1, SDL_APPINPUTFOCUS, 5}, Case{0, SDL_APPMOUSEFOCUS, 5}, Case{0, SDL_APPACTIVE, 5}}) {
     Board b;
-    send(SDL_KEYDOWN, SDLK_RIGHT);
+    set_event(SDL_KEYDOWN, SDLK_RIGHT);
     b.on_event();
-    send(SDL_ACTIVEEVENT);
+    set_event(SDL_ACTIVEEVENT);
     event.active.gain = c.gain;
     event.active.state = c.state;
     b.on_event();
@@ -215,7 +212,7 @@ TEST(Board, OtherEventsChangeNothing) {
         Case{SDL_QUIT, SDLK_UNKNOWN}, Case{SDL_MOUSEMOTION, SDLK_UNKNOWN},
         Case{SDL_MOUSEBUTTONDOWN, SDLK_UNKNOWN}, Case{SDL_ACTIVEEVENT, SDLK_UNKNOWN}}) {
     Board b(100, 5);
-    send(c.type, c.key);
+    set_event(c.type, c.key);
     b.on_event();
     EXPECT_EQ(b.velocity_now(), 5) << int(c.type) << " " << c.key;
   }
@@ -248,7 +245,7 @@ TEST(Ball, NonKeyPressEventsDoNotLaunch) {
   for (Uint8 type : {Uint8{SDL_KEYUP}, Uint8{SDL_QUIT}, Uint8{SDL_MOUSEBUTTONDOWN},
                      Uint8{SDL_ACTIVEEVENT}, Uint8{SDL_NOEVENT}}) {
     Ball ball;
-    send(type, SDLK_SPACE);
+    set_event(type, SDLK_SPACE);
     ball.on_event();
     EXPECT_TRUE(ball.is_waiting()) << int(type);
     EXPECT_EQ(ball.ball_speed(), 0);
@@ -262,7 +259,7 @@ TEST(Ball, FirstKeyPressOfAnyKeyLaunchesWithTheNextRandomNumber) {
     const int r = std::rand();
     std::srand(1234);
     Ball ball;
-    send(SDL_KEYDOWN, key);
+    set_event(SDL_KEYDOWN, key);
     ball.on_event();
     EXPECT_FALSE(ball.is_waiting());
     EXPECT_EQ(ball.ball_speed(), 10);
@@ -274,11 +271,11 @@ TEST(Ball, FirstKeyPressOfAnyKeyLaunchesWithTheNextRandomNumber) {
 
 TEST(Ball, KeyPressAfterLaunchChangesNothing) {
   Ball ball;
-  send(SDL_KEYDOWN, SDLK_a);
+  set_event(SDL_KEYDOWN, SDLK_a);
   ball.on_event();
   const double angle = ball.heading();
   for (int i = 0; i < 5; ++i) {
-    send(SDL_KEYDOWN, SDLK_b);
+    set_event(SDL_KEYDOWN, SDLK_b);
     ball.on_event();
   }
   EXPECT_EQ(ball.heading(), angle);

@@ -1,78 +1,15 @@
 """The browser build, tested as a player meets it: the page in headless
 Chromium, served from loopback, driven through the DevTools protocol and
-read back pixel by pixel; and its physics, run under node, against the
-desktop build's over many random games."""
+read back pixel by pixel."""
 import os
-import re
 import shutil
-import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import browser  # noqa: E402
-import harness  # noqa: E402
-from harness import picture  # noqa: E402
-
-WEB_BUILD = os.environ.get("KELVORA_WEB_BUILD", "")
-SITE = os.path.join(WEB_BUILD, "site")
-NATIVE_PATHS = os.environ.get("KELVORA_PATHS", "")
-CAPTION = r"Kelvora  \(FPS: ([0-9.]+(?:e[+-]?[0-9]+)?)\)"
-
-
-def require(*paths):
-    """Skips outside ctest; through it, a build that is not there fails."""
-    if not WEB_BUILD:
-        raise unittest.SkipTest("KELVORA_WEB_BUILD is not set (run through ctest)")
-    for path in paths:
-        if not path or not os.path.exists(path):
-            raise AssertionError(f"{path or 'a build'} is missing")
-
-
-class PathsTest(unittest.TestCase):
-    """The same launch, the same game: the library built for the browser
-    plays the games the desktop build plays. The browser's sin, cos and
-    atan2 are not glibc's, so a heading may differ in its last bits; that
-    must seldom change where the ball goes."""
-
-    GAMES = 300
-    FRAMES = 2000
-
-    def paths(self, command):
-        out = subprocess.run(command + [str(self.GAMES), str(self.FRAMES)], capture_output=True,
-                             text=True, timeout=300, check=True).stdout
-        return {int(seed): (path, headings)
-                for seed, path, headings in (line.split() for line in out.splitlines())}
-
-    def dump(self, command, seed):
-        out = subprocess.run(command + ["--dump", str(seed), str(self.FRAMES)],
-                             capture_output=True, text=True, timeout=60, check=True).stdout
-        return [line.split() for line in out.splitlines()]
-
-    def test_the_browser_build_plays_the_same_games(self):
-        web_paths = os.path.join(WEB_BUILD, "kelvora_paths.js")
-        require(NATIVE_PATHS, web_paths)
-        native_command = [NATIVE_PATHS]
-        web_command = ["node", web_paths]
-        native = self.paths(native_command)
-        web = self.paths(web_command)
-        self.assertEqual(sorted(native), sorted(web))
-        self.assertEqual(len(native), self.GAMES)
-        diverged = sorted(s for s in native if native[s][0] != web[s][0])
-        headings = sum(1 for s in native if native[s][1] != web[s][1])
-        report = [f"same path in {self.GAMES - len(diverged)} of {self.GAMES} games of "
-                  f"{self.FRAMES} frames; headings differ in their last bits in {headings}"]
-        for seed in diverged:
-            a, b = self.dump(native_command, seed), self.dump(web_command, seed)
-            frame = next(n for n, (x, y) in enumerate(zip(a, b), 1) if x[:3] != y[:3])
-            report.append(f"game {seed} leaves the desktop's path at frame {frame}")
-            # Where the paths part, the arithmetic parted first or then.
-            first_heading = next(n for n, (x, y) in enumerate(zip(a, b), 1) if x[3] != y[3])
-            self.assertLessEqual(first_heading, frame, f"game {seed}")
-        print("\n" + "; ".join(report), file=sys.stderr)
-        self.assertLessEqual(len(diverged), self.GAMES // 50, report)
+import kit
+from kit import browser
+from webbuild import SITE, require
 
 
 class PageTest(unittest.TestCase):
@@ -122,48 +59,38 @@ class PageTest(unittest.TestCase):
         return page.evaluate("document.querySelector('title').textContent")
 
     def assert_no_cyan(self, shot):
-        self.assertEqual(sum(1 for px in shot.getdata() if px == harness.CYAN), 0,
+        self.assertEqual(kit.cyan_pixels(shot), 0,
                          "a cyan pixel is drawn: the colour key does not work")
 
     def test_opening_picture_is_the_desktop_builds(self):
         game_path = os.environ.get("KELVORA_GAME", "")
         require(game_path)
-        server = harness.XServer()
-        try:
-            game = harness.Game(server)
-            try:
-                self.assertIsNotNone(game.wait_window())
-                time.sleep(0.5)
-                desktop = game.screenshot()
-                self.assertEqual(game.close(), 0)
-            finally:
-                game.kill()
-        finally:
-            server.stop()
+        with kit.running(kit.Built(game_path)) as game:
+            desktop = game.screenshot()
+            self.assertEqual(game.close(), 0)
         page = self.open()
-        self.assertEqual(self.title(page), "Kelvora")
+        self.assertEqual(self.title(page), kit.CAPTION)
         web = self.shot(page)
         self.assert_no_cyan(web)
-        differ = [(x, y) for y in range(640) for x in range(480)
-                  if web.getpixel((x, y)) != desktop.getpixel((x, y))]
-        self.assertEqual(differ[:10], [], f"{len(differ)} pixels differ from the desktop's")
+        first, count = kit.differing(web, desktop)
+        self.assertEqual(first, [], f"{count} pixels differ from the desktop's")
 
     def test_a_key_launches_the_ball_and_its_corners_stay_undrawn(self):
         page = self.open()
-        ball = picture("ball.png")
-        self.assertEqual(harness.ball_centre(self.shot(page), ball), (240, 570))
+        ball = kit.picture("ball.png")
+        self.assertEqual(kit.ball_centre(self.shot(page), ball), (240, 570))
         page.key("a")
         seen = []
         for _ in range(4):
             time.sleep(0.25)
             shot = self.shot(page)
             self.assert_no_cyan(shot)
-            seen.append(harness.ball_centre(shot, ball))
+            seen.append(kit.ball_centre(shot, ball))
         flying = [c for c in seen if c is not None]
         self.assertTrue(flying, "the ball is nowhere to be seen")
         self.assertLess(flying[0][1], 570, "the ball did not go up")
         self.assertGreater(len(set(flying)), 1, f"the ball stands still: {seen}")
-        self.assertEqual(harness.paddle_x(self.shot(page)), 190, "a letter moved the paddle")
+        self.assertEqual(kit.paddle_x(self.shot(page)), 190, "a letter moved the paddle")
 
     def hold(self, page, key, seconds):
         """Holds a key as a keyboard does: a press, then repeated presses
@@ -176,7 +103,7 @@ class PageTest(unittest.TestCase):
         page.keyup(key)
 
     def paddle(self, page):
-        return harness.paddle_x(self.shot(page))
+        return kit.paddle_x(self.shot(page))
 
     def test_arrows_take_the_paddle_to_the_edges_and_no_further(self):
         page = self.open()
@@ -198,6 +125,35 @@ class PageTest(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(self.paddle(page), 0)
 
+    def test_arrows_whose_press_the_game_missed_leave_no_drift(self):
+        """A release the game never saw pressed, or one that follows the
+        page losing the focus and getting it back: once the arrow is up, the
+        paddle stands wherever it is."""
+        blur = "window.dispatchEvent(new Event('blur'))"
+        focus = "window.dispatchEvent(new Event('focus'))"
+        cases = {
+            "held while the page loses the focus and gets it back":
+                (["down", blur, focus, "up"], lambda x: x > 190),
+            "a lone release": (["up"], lambda x: x == 190),
+        }
+        for what, (steps, where) in cases.items():
+            with self.subTest(what):
+                page = self.open()
+                page.key("space")  # the launch: from now on the paddle moves
+                time.sleep(0.2)
+                for step in steps:
+                    if step == "down":
+                        page.keydown("Right")
+                    elif step == "up":
+                        page.keyup("Right")
+                    else:
+                        page.evaluate(step)
+                    time.sleep(0.25)
+                first = self.paddle(page)
+                time.sleep(0.6)
+                self.assertEqual(self.paddle(page), first, "the paddle runs with no key held")
+                self.assertTrue(where(first), first)
+
     def test_keys_do_not_scroll_the_page(self):
         # A window lower than the page, so that it could scroll.
         page = self.open(800, 500)
@@ -210,11 +166,11 @@ class PageTest(unittest.TestCase):
 
     def test_title_follows_the_caption_with_the_frame_rate(self):
         page = self.open()
-        self.assertEqual(self.title(page), "Kelvora")
+        self.assertEqual(self.title(page), kit.CAPTION)
         page.key("space")
         time.sleep(3.2)
         text = self.title(page)
-        match = re.fullmatch(CAPTION, text)
+        match = kit.CAPTION_PATTERN.fullmatch(text)
         self.assertIsNotNone(match, text)
         self.assertTrue(45 <= float(match.group(1)) <= 50, text)
 

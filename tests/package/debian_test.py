@@ -10,13 +10,11 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-import harness
-from harness import Game, XServer
+import kit
 
-APP_ID = "io.github.kelvora.Kelvora"
+APP_ID = kit.APP_ID
 VERSION = os.environ.get("KELVORA_VERSION", "")
 
 
@@ -34,12 +32,12 @@ class DebianPackageTest(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="kelvora-deb-")
         # A clean tree: the files git tracks, as they are, and nothing built.
         tree = os.path.join(cls.work, f"kelvora-{VERSION}")
-        files = subprocess.run(["git", "-C", harness.SOURCE, "ls-files", "-z"], check=True,
+        files = subprocess.run(["git", "-C", kit.SOURCE, "ls-files", "-z"], check=True,
                                capture_output=True).stdout.decode().split("\0")
         for name in filter(None, files):
             target = os.path.join(tree, name)
             os.makedirs(os.path.dirname(target), exist_ok=True)
-            shutil.copy2(os.path.join(harness.SOURCE, name), target)
+            shutil.copy2(os.path.join(kit.SOURCE, name), target)
         build = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree,
                                capture_output=True, text=True, timeout=900)
         if build.returncode != 0:
@@ -72,7 +70,7 @@ class DebianPackageTest(unittest.TestCase):
                      f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
                      "usr/share/doc/kelvora/copyright"] + \
                 [f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (48, 64, 128, 256)] + \
-                ["usr/share/games/kelvora/" + p for p in harness.PICTURES]:
+                ["usr/share/games/kelvora/" + p for p in kit.PICTURES]:
             self.assertTrue(os.path.isfile(os.path.join(self.unpacked, path)), path)
         with gzip.open(os.path.join(self.unpacked, "usr/share/man/man6/kelvora.6.gz"), "rt") as f:
             self.assertIn("/usr/share/games/kelvora", f.read())
@@ -116,23 +114,14 @@ class DebianPackageTest(unittest.TestCase):
             version = subprocess.run(["kelvora", "--version"], capture_output=True, text=True,
                                      env=dict(os.environ, PATH="/usr/games:/usr/bin:/bin"))
             self.assertEqual(version.stdout, f"kelvora {VERSION}\n")
-            server = XServer()
-            try:
-                game = Game(server, command=["/usr/games/kelvora"], cwd="/")
-                try:
-                    self.assertIsNotNone(game.wait_window(), "the installed game did not start")
-                    time.sleep(0.5)
-                    self.assertEqual(game.caption(), "Kelvora")
-                    self.assertEqual(len(harness.bricks_standing(game.screenshot())), 12)
-                    # The desktop entry's StartupWMClass matches the window.
-                    wm_class = subprocess.run(["xprop", "-id", game.window, "WM_CLASS"],
-                                              env=server.env, capture_output=True, text=True)
-                    self.assertIn('"kelvora"', wm_class.stdout)
-                    self.assertEqual(game.close(), 0)
-                finally:
-                    game.kill()
-            finally:
-                server.stop()
+            with kit.running(kit.Installed("/usr/games/kelvora")) as game:
+                self.assertEqual(game.caption(), kit.CAPTION)
+                self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
+                # The desktop entry's StartupWMClass matches the window.
+                wm_class = subprocess.run(["xprop", "-id", game.window, "WM_CLASS"],
+                                          env=game.env, capture_output=True, text=True)
+                self.assertIn(f'"{kit.WM_CLASS}"', wm_class.stdout)
+                self.assertEqual(game.close(), 0)
         finally:
             purged = as_root("apt-get", "purge", "-y", "kelvora")
         self.assertEqual(purged.returncode, 0, purged.stdout + purged.stderr)

@@ -1,0 +1,99 @@
+"""One repeatable game recorded blit by blit and replayed through the
+game's library: the frames in the window are the ones the game computes."""
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import kit
+
+
+class FramesTest(kit.WindowTest):
+    """One repeatable game, every frame of it read back from the test shim's
+    draw log: the left arrow pressed to launch and held, so that the paddle
+    slides to the left edge and stays there while the ball comes back down."""
+
+    # This clock launches the ball at 108 degrees, up and to the left: it
+    # breaks a brick, comes back down and bounces off the paddle in frame 76
+    # at x 12, where only a paddle that went to the left edge catches it
+    # (the paddle stands at 0 from frame 38 on).
+    CLOCK = "1011"
+    LAUNCH = 108
+    HOLD_SECONDS = 3.0
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        log = tempfile.mktemp(prefix="kelvora-draw-", suffix=".log")
+        game = kit.Game(cls.server, preload=True,
+                    env={"KELVORA_SHIM_TIME": cls.CLOCK, "KELVORA_SHIM_DRAW_LOG": log})
+        try:
+            if game.wait_window() is None:
+                raise AssertionError("the game ended before its window appeared")
+            time.sleep(0.5)
+            game.keydown("Left")
+            time.sleep(cls.HOLD_SECONDS)
+            # Ended with the arrow still held: a release would move the paddle.
+            game.signal(signal.SIGTERM)
+            cls.status = game.wait(30)
+            game.keyup("Left")
+            cls.frames = kit.read_draw_log(log)
+        finally:
+            game.kill()
+            if os.path.exists(log):
+                os.remove(log)
+
+    def test_game_ended_cleanly_after_enough_frames(self):
+        self.assertEqual(self.status, 0)
+        self.assertGreater(len(self.frames), 120, "fewer frames than the game needs")
+
+    def test_every_frame_draws_background_paddle_ball_then_bricks(self):
+        grid = [(kit.BRICK, x, y) for x, y in kit.brick_places()]
+        opening = self.frames[0]
+        self.assertEqual(opening, [(kit.BACKGROUND, 0, 0), (kit.PADDLE, 190, 580),
+                                   (kit.BALL, 230, 560)] + grid)
+        standing = grid
+        for n, frame in enumerate(self.frames[1:], 1):
+            kinds = [kind for kind, _, _ in frame]
+            self.assertEqual(kinds[:3], [kit.BACKGROUND, kit.PADDLE, kit.BALL],
+                             f"frame {n}: {frame}")
+            self.assertEqual(frame[0], (kit.BACKGROUND, 0, 0), f"frame {n}")
+            self.assertEqual(frame[1][2], 580, f"frame {n}: the paddle left its row")
+            # The bricks over the ball, in list order: those of the frame
+            # before, less any that broke.
+            bricks = frame[3:]
+            self.assertTrue(all(kind == kit.BRICK for kind, _, _ in bricks), f"frame {n}")
+            it = iter(standing)
+            self.assertTrue(all(b in it for b in bricks),
+                            f"frame {n}: bricks {bricks} are not those of {standing} in order")
+            standing = bricks
+
+    def test_ball_comes_back_up_off_the_paddle_where_it_stands(self):
+        paddle = [next(x for kind, x, _ in f if kind == kit.PADDLE) for f in self.frames[1:]]
+        ball = [next((x + 10, y + 10) for kind, x, y in f if kind == kit.BALL)
+                for f in self.frames[1:]]
+        # The launching press moved the paddle in the launch frame already,
+        # 5 pixels a frame to the edge, and there it stays.
+        want = [max(190 - 5 * n, 0) for n in range(1, len(paddle) + 1)]
+        self.assertEqual(paddle, want)
+        # The ball's lowest point on its way down, which is where it bounced.
+        down = max(range(20, len(ball)), key=lambda n: ball[n][1])
+        bx, by = ball[down]
+        self.assertEqual(paddle[down], 0)
+        self.assertTrue(0 <= bx <= 100 and 565 <= by <= 570, (down, bx, by))
+        later = [y for _, y in ball[down + 1:]]
+        self.assertTrue(later and min(later) < by - 100,
+                        f"the ball did not go back up off the paddle at frame {down + 1}: {later}")
+
+    def test_every_frame_is_the_one_the_game_computes(self):
+        result = subprocess.run([os.environ["KELVORA_REPLAY"]],
+                                input=kit.replay_lines(self.frames), capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(str(self.LAUNCH), result.stdout.split()[1:])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,48 @@
+"""What the test shim logged the game drawing (KELVORA_SHIM_DRAW_LOG), read
+back frame by frame, and written out as the replay tool reads it."""
+BACKGROUND, PADDLE, BALL, BRICK, OTHER = "background", "paddle", "ball", "brick", "other"
+
+
+def blit_kind(words):
+    """What a blit of the draw log drew, told by the source's size and clip."""
+    sw, sh, cx, cy, cw, ch = (int(w) for w in words[:6])
+    if (sw, sh, cw) == (480, 640, -1):
+        return BACKGROUND
+    if (cx, cy, cw, ch) == (0, 0, 100, 20):
+        return PADDLE
+    if (sw, sh, cw) == (20, 20, -1):
+        return BALL
+    if (sw, sh, cw) == (80, 40, -1):
+        return BRICK
+    return OTHER
+
+
+def read_draw_log(path):
+    """The frames in the test shim's draw log (KELVORA_SHIM_DRAW_LOG), first
+    the opening picture: for each SDL_Flip, the list of (kind, x, y) drawn
+    onto the display since the last one, in drawing order."""
+    frames, current = [], []
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if words == ["flip"]:
+                frames.append(current)
+                current = []
+            elif words and words[0] == "blit" and len(words) == 9:
+                current.append((blit_kind(words[1:]), int(words[7]), int(words[8])))
+    return frames
+
+
+def replay_lines(frames):
+    """The frames after the opening picture as the replay tool reads them:
+    paddle x, ball centre, bricks in drawing order."""
+    lines = []
+    for frame in frames[1:]:
+        paddle = [(x, y) for kind, x, y in frame if kind == PADDLE]
+        ball = [(x + 10, y + 10) for kind, x, y in frame if kind == BALL]
+        bricks = [(x, y) for kind, x, y in frame if kind == BRICK]
+        if len(paddle) != 1 or len(ball) != 1:
+            raise AssertionError(f"a frame without one paddle and one ball: {frame}")
+        lines.append(" ".join(str(v) for v in
+                              [paddle[0][0], *ball[0], len(bricks), *sum(bricks, ())]))
+    return "\n".join(lines) + "\n"

@@ -1,0 +1,77 @@
+"""What the game fixes and every test reads the same way: written here once."""
+import os
+import re
+
+SOURCE = os.environ.get("KELVORA_SOURCE",
+                        os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+ASSETS = os.path.join(SOURCE, "assets")
+
+# The window and its caption: the game's name at start, then about once a
+# second the frame rate.
+WIDTH, HEIGHT = 480, 640
+CAPTION = "Kelvora"
+CAPTION_PATTERN = re.compile(r"Kelvora  \(FPS: ([0-9.]+(?:e[+-]?[0-9]+)?)\)")
+
+# The pictures, opened by bare name from the working folder.
+PICTURES = ("universe.jpg", "board.png", "ball.png", "brick.png")
+# Transparent in them, exactly this colour and no other.
+CYAN = (0, 255, 255)
+
+# Desktop entry, metainfo and icons are named after it.
+APP_ID = "io.github.kelvora.Kelvora"
+# The window's class, which the desktop entry's StartupWMClass names.
+WM_CLASS = "kelvora"
+
+
+class Status:
+    """One of the game's exit statuses: what it means, and the one line that
+    the launcher and the web page give for it."""
+
+    def __init__(self, code, meaning, launcher, page):
+        self.code = code
+        self.meaning = meaning
+        self.launcher = launcher
+        self.page = page
+
+    def __repr__(self):
+        return f"status {self.code} ({self.meaning})"
+
+
+OK = Status(0, "ended after a close request", None, None)
+NO_WINDOW = Status(
+    1, "the window did not open",
+    "kelvora: the display could not be used: the window did not open, or the display went away",
+    "Kelvora stopped: the game's window could not be opened.")
+NO_PICTURE = Status(
+    2, "a picture did not load",
+    "kelvora: a picture could not be loaded from {data}",
+    "Kelvora stopped: a picture could not be loaded.")
+NO_FRAME = Status(
+    3, "a frame could not be shown",
+    "kelvora: a frame could not be shown",
+    "Kelvora stopped: a frame could not be shown.")
+STATUSES = (OK, NO_WINDOW, NO_PICTURE, NO_FRAME)
+
+
+def caption_rate(text):
+    """The frame rate a caption shows, or None for any other caption."""
+    match = CAPTION_PATTERN.fullmatch(text)
+    return float(match.group(1)) if match else None
+
+
+def sdl12_compat_folder():
+    """The folder of Debian's sdl12-compat, which LD_LIBRARY_PATH switches
+    the same binary onto; None where it is not installed."""
+    import subprocess
+    listed = subprocess.run(["dpkg", "-L", "libsdl1.2-compat"], capture_output=True, text=True)
+    for line in listed.stdout.splitlines():
+        if line.endswith("/libSDL-1.2.so.0"):
+            return os.path.dirname(line)
+    return None
+
+
+if __name__ == "__main__":
+    # For the test script: python3 tests/kit/facts.py sdl12-compat
+    import sys
+    if sys.argv[1:] == ["sdl12-compat"]:
+        print(sdl12_compat_folder() or "")
