@@ -2,7 +2,9 @@
 installed launcher with what it explains."""
 import os
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -68,8 +70,8 @@ class RunCommandTest(kit.WindowTest):
             "  apt-get install libsdl-image1.2-dev"])
 
 
-class InstallTest(kit.WindowTest):
-    """cmake --install into a staging folder, then the installed launcher
+class InstalledTree(kit.WindowTest):
+    """cmake --install into a staging folder for each test, and its launcher
     started from elsewhere, as a packager's user would start it."""
 
     APP_ID = kit.APP_ID
@@ -77,26 +79,55 @@ class InstallTest(kit.WindowTest):
     def setUp(self):
         super().setUp()
         self.stage = tempfile.mkdtemp(prefix="kelvora-install-")
+        # Any user may walk the tree, so that a test can run it as another.
+        os.chmod(self.stage, 0o755)
         env = dict(os.environ, DESTDIR=self.stage)
         subprocess.run(["cmake", "--install", kit.BUILD, "--prefix", "/opt/kelvora"], env=env,
                        check=True, capture_output=True, timeout=120)
         self.prefix = os.path.join(self.stage, "opt", "kelvora")
         self.launcher = os.path.join(self.prefix, "bin", "kelvora")
+        self.data = os.path.join(self.prefix, "share", "kelvora")
+        # The folders as the launcher finds them, beside itself.
+        self.data_seen = os.path.join(self.prefix, "bin", "..", "share", "kelvora")
+        self.game_seen = os.path.join(self.prefix, "bin", "..", "libexec", "kelvora", "kelvora")
+        self.game = os.path.join(self.prefix, "libexec", "kelvora", "kelvora")
 
     def tearDown(self):
         super().tearDown()
+        for folder, _, _ in os.walk(self.stage):
+            os.chmod(folder, 0o755)
         shutil.rmtree(self.stage, ignore_errors=True)
 
-    def launch(self, *args, env=None, drop=()):
+    def launch(self, *args, env=None, drop=(), command=None, cwd="/", user=None, timeout=60):
         """The launcher run to its end: status, output, errors."""
         run_env = dict(self.server.env)
         for name in drop:
             run_env.pop(name, None)
         run_env.update(env or {})
-        result = subprocess.run([self.launcher, *args], env=run_env, cwd="/",
-                                capture_output=True, text=True, timeout=60)
-        return result.returncode, result.stdout, result.stderr
+        argv = [*(command or [self.launcher]), *args]
+        if user is not None and os.geteuid() == 0:
+            argv = [shutil.which("setpriv"), f"--reuid={user}", f"--regid={user}",
+                    "--clear-groups"] + argv
+        # In a session of its own, so that a launcher that hangs is stopped
+        # with all that it started.
+        proc = subprocess.Popen(argv, env=run_env, cwd=cwd, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, start_new_session=True)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            raise AssertionError(f"{argv} did not end within {timeout} s")
+        return proc.returncode, out, err
 
+    def stand_in(self, script):
+        """The installed game replaced by a shell script."""
+        with open(self.game, "w") as f:
+            f.write("#!/bin/sh\n" + script + "\n")
+        os.chmod(self.game, 0o755)
+
+
+class InstallTest(InstalledTree):
     def test_installed_files(self):
         for path in ["bin/kelvora", "libexec/kelvora/kelvora",
                      f"share/applications/{self.APP_ID}.desktop",
@@ -211,6 +242,130 @@ class InstallTest(kit.WindowTest):
             self.assertEqual(game.close(), 0)
         finally:
             shutil.rmtree(root, ignore_errors=True)
+
+
+class LauncherTest(InstalledTree):
+    """What the installed launcher does around the game: the display and
+    sound it gives SDL, the signals it hands on, the one line it gives for
+    every way a start can end."""
+
+    def test_a_display_that_cannot_be_used_ends_the_start_at_once(self):
+        # Nothing listens at :79; the others are no display names at all.
+        cases = {
+            "dead X display": ({"DISPLAY": ":79"}, ()),
+            "garbage X display": ({"DISPLAY": "garbage!!"}, ()),
+            "very long X display": ({"DISPLAY": "x" * 5000}, ()),
+            # In a folder where a session keeps its sockets, as Wayland has it.
+            "dead Wayland display": ({"WAYLAND_DISPLAY": "kelvora-nowhere-79",
+                                      "XDG_RUNTIME_DIR": self.stage}, ("DISPLAY",)),
+        }
+        for what, (env, drop) in cases.items():
+            with self.subTest(what):
+                started = time.time()
+                status, out, err = self.launch(env=env, drop=drop + ("SDL_VIDEODRIVER",),
+                                               timeout=20)
+                took = time.time() - started
+                self.assertEqual((status, out, err), (1, "", kit.NO_WINDOW.launcher + "\n"))
+                print(f"{what}: status 1 after {took:.2f} s", file=sys.stderr)
+
+    def test_a_stopped_launcher_leaves_no_game_behind(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(sig.name):
+                game = self.start_window(kit.Installed(self.launcher))
+                with open(f"/proc/{game.proc.pid}/task/{game.proc.pid}/children") as f:
+                    [pid] = [int(p) for p in f.read().split()]
+                game.key("space")
+                time.sleep(0.3)
+                # Only the launcher is told: the game is its child.
+                game.signal(sig)
+                status = game.wait(10)
+                self.assertEqual((status, game.output(timeout=5)), (0, ("", "")))
+                self.assertFalse(os.path.exists(f"/proc/{pid}"), "the game is still running")
+
+    def test_a_normal_start_prints_and_leaves_nothing(self):
+        # A home and a temporary folder of its own, to see what a sound
+        # server's client would write there.
+        home = tempfile.mkdtemp(prefix="kelvora-home-")
+        try:
+            env = {"HOME": home, "TMPDIR": home, "XDG_RUNTIME_DIR": home}
+            env["SDL_AUDIODRIVER"] = None  # the launcher's own choice
+            with kit.running(kit.Installed(self.launcher), server=self.server, env=env) as game:
+                self.assertEqual(game.close(), 0)
+                self.assertEqual(game.output(), ("", ""))
+            self.assertEqual(os.listdir(home), [])
+        finally:
+            shutil.rmtree(home)
+
+    def test_each_way_a_start_ends_has_one_line_that_names_it(self):
+        statuses = [(s.code, s.launcher.format(data=self.data)) for s in kit.STATUSES if s.code]
+        statuses += [(5, "kelvora: ended with status 5"),
+                     (137, "kelvora: the game was ended by signal 9")]
+        for code, line in statuses:
+            with self.subTest(status=code):
+                self.stand_in("kill -9 $$" if code == 137 else f"exit {code}")
+                self.assertEqual(self.launch(), (code, "", line + "\n"))
+
+    def test_a_broken_install_has_one_line_that_names_it(self):
+        def no_data():
+            shutil.rmtree(self.data)
+
+        def unreadable_data():
+            os.chmod(self.data, 0o311)
+
+        def closed_data():
+            os.chmod(self.data, 0)
+
+        def no_game():
+            os.remove(self.game)
+
+        def game_not_executable():
+            os.chmod(self.game, 0o644)
+
+        cases = {
+            "pictures' folder missing": (no_data, 2, "the pictures' folder {data} is missing"),
+            "pictures' folder unreadable":
+                (unreadable_data, 2, "the pictures' folder {data} cannot be read"),
+            "pictures' folder closed":
+                (closed_data, 2, "the pictures' folder {data} cannot be read"),
+            "game missing": (no_game, 127, "the game program {game} is missing"),
+            "game not executable":
+                (game_not_executable, 126, "the game program {game} cannot be run"),
+        }
+        for what, (breaks, code, line) in cases.items():
+            with self.subTest(what):
+                # A fresh install for each.
+                self.tearDown()
+                self.setUp()
+                breaks()
+                line = line.format(data=self.data_seen, game=self.game_seen)
+                # As a user who is not root, to whom permissions apply.
+                self.assertEqual(self.launch(user=65534), (code, "", f"kelvora: {line}\n"))
+
+    def test_an_argument_is_shown_on_one_line_as_it_is(self):
+        for arg, shown in (("--a\nb", "--a?b"), ("--x\\cy", "--x\\cy"), ("-%s%n", "-%s%n")):
+            with self.subTest(arg=arg):
+                self.assertEqual(self.launch(arg), (64, "", f"kelvora: unknown option '{shown}' "
+                                                            "(kelvora --help lists them)\n"))
+
+    def test_started_by_a_relative_path_or_through_a_link(self):
+        # A stand-in that says where it was started and from which folder.
+        self.stand_in('echo "$(pwd)"')
+        links = tempfile.mkdtemp(prefix="kelvora-links-")
+        try:
+            os.symlink(self.launcher, os.path.join(links, "kelvora"))
+            os.symlink(os.path.join(links, "kelvora"), os.path.join(links, "kelvora-again"))
+            cases = {
+                "bin/kelvora": (["bin/kelvora"], self.prefix),
+                "./kelvora": (["./kelvora"], os.path.dirname(self.launcher)),
+                "a link to it": ([os.path.join(links, "kelvora")], "/"),
+                "a link to a link to it": (["./kelvora-again"], links),
+            }
+            for what, (command, cwd) in cases.items():
+                with self.subTest(what):
+                    self.assertEqual(self.launch(command=command, cwd=cwd),
+                                     (0, os.path.realpath(self.data) + "\n", ""))
+        finally:
+            shutil.rmtree(links)
 
 
 if __name__ == "__main__":

@@ -55,8 +55,11 @@ class Game:
         self.start = start or Built()
         self.env = dict(server.env)
         self.env.update(self.start.env)
-        if env:
-            self.env.update(env)
+        for name, value in (env or {}).items():
+            if value is None:
+                self.env.pop(name, None)  # left unset
+            else:
+                self.env[name] = value
         if preload:
             self.env["LD_PRELOAD"] = SHIM
         self.proc = subprocess.Popen(self.start.argv, cwd=self.start.cwd, env=self.env,
@@ -132,16 +135,25 @@ class Game:
             self.kill()
             raise AssertionError("the game did not end in time")
 
-    def output(self):
-        out, err = self.proc.communicate()
-        return out, err
+    def output(self, timeout=30):
+        """What the game printed, once it has ended. Whatever it left running
+        with its output still open is stopped after timeout."""
+        try:
+            return self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill_group()
+            return self.proc.communicate()
+
+    def kill_group(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
 
     def kill(self):
+        """The game and all that it started, stopped."""
+        self.kill_group()
         if self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-            except OSError:
-                pass
             self.proc.kill()
             self.proc.wait()
 
