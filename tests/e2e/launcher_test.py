@@ -78,7 +78,8 @@ class InstalledTree(kit.WindowTest):
 
     def setUp(self):
         super().setUp()
-        self.stage = tempfile.mkdtemp(prefix="kelvora-install-")
+        # Staged where a name holds what a shell would take apart.
+        self.stage = tempfile.mkdtemp(prefix='kelvora-install "$x" `y` ')
         # Any user may walk the tree, so that a test can run it as another.
         os.chmod(self.stage, 0o755)
         env = dict(os.environ, DESTDIR=self.stage)
@@ -219,14 +220,22 @@ class InstallTest(InstalledTree):
         self.assertEqual(len(ours), 1, err)
         self.assertIn("the display went away", ours[0])
 
-    def test_absolute_data_directory(self):
-        # Pictures in a folder of their own outside the prefix, as a
-        # packager may put them; the desktop files stay under the prefix.
+    def test_absolute_folders_whose_names_hold_quotes_dollars_and_backquotes(self):
+        # Pictures and game in folders of their own outside the prefix, as a
+        # packager may put them, named as no launcher should run them; the
+        # desktop files stay under the prefix.
         root = tempfile.mkdtemp(prefix="kelvora-absolute-")
+        marker = os.path.join(root, "ran")
         try:
-            build, prefix, data = (os.path.join(root, d) for d in ("build", "prefix", "data"))
+            build = os.path.join(root, "build")
+            # CMake's own install scripts cannot take a double quote in a
+            # folder's name: the staging folder of the other tests has one.
+            prefix = os.path.join(root, "pre fix $HOME `true`")
+            data = os.path.join(root, f"abs data/$(touch {marker})")
+            libexec = os.path.join(root, f"it's `touch {marker}`")
             subprocess.run(["cmake", "-S", kit.SOURCE, "-B", build, "-DKELVORA_TESTS=OFF",
-                            f"-DCMAKE_INSTALL_PREFIX={prefix}", f"-DCMAKE_INSTALL_DATADIR={data}"],
+                            f"-DCMAKE_INSTALL_PREFIX={prefix}", f"-DCMAKE_INSTALL_DATADIR={data}",
+                            f"-DCMAKE_INSTALL_LIBEXECDIR={libexec}"],
                            check=True, capture_output=True, timeout=120)
             subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)],
                            check=True, capture_output=True, timeout=600)
@@ -234,12 +243,16 @@ class InstallTest(InstalledTree):
                            timeout=120, env={k: v for k, v in os.environ.items() if k != "DESTDIR"})
             for name in kit.PICTURES:
                 self.assertTrue(os.path.isfile(os.path.join(data, "kelvora", name)), name)
+            self.assertTrue(os.path.isfile(os.path.join(libexec, "kelvora", "kelvora")))
             self.assertTrue(os.path.isfile(
                 os.path.join(prefix, "share", "applications", self.APP_ID + ".desktop")))
-            game = self.start_window(kit.Installed(os.path.join(prefix, "bin", "kelvora"),
-                                                   cwd=tempfile.gettempdir()))
+            launcher = os.path.join(prefix, "bin", "kelvora")
+            self.assertEqual(self.launch(command=[launcher, "--version"])[0], 0)
+            game = self.start_window(kit.Installed(launcher, cwd=tempfile.gettempdir()))
             self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
             self.assertEqual(game.close(), 0)
+            self.assertEqual(game.output(), ("", ""))
+            self.assertFalse(os.path.exists(marker), "the launcher ran part of a folder's name")
         finally:
             shutil.rmtree(root, ignore_errors=True)
 
