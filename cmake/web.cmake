@@ -15,3 +15,7 @@ endforeach()
 target_link_options(kelvora PRIVATE
   -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sEXIT_RUNTIME=1 -sMINIFY_HTML=0
   "SHELL:--shell-file ${KELVORA_SHELL}" --use-preload-plugins ${preload})
+
+# The page's icon, so that a browser finds one where the page names it.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-64.png ${CMAKE_BINARY_DIR}/site/icon.png
+               COPYONLY)

@@ -12,11 +12,12 @@ jobs="$(nproc)"
 
 bash "$root/scripts/deps.sh" test
 # The web version as scripts/web.sh builds it, and the library's random
-# games built for node, which the web tests compare with this build's.
+# games built for node and the sprite probe's page, which the web tests
+# compare with this build's.
 web="${KELVORA_WEB_BUILD_DIR:-$root/build-web}"
 KELVORA_WEB_BUILD_DIR="$web" bash "$root/scripts/web.sh" --build-only
 NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" \
-  cmake --build "$web" -j "$jobs" --target kelvora_paths >/dev/null
+  cmake --build "$web" -j "$jobs" --target kelvora_paths kelvora_sprite_probe >/dev/null
 cmake -S "$root" -B "$build" -DKELVORA_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKELVORA_WEB_BUILD_DIR="$web" >/dev/null
 cmake --build "$build" -j "$jobs"

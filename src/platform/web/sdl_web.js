@@ -7,6 +7,9 @@
 // - SDL_SetColorKey is taken and ignored. A canvas blit knows alpha, not
 //   colour keys, so the pixels of the keyed colour are made fully
 //   transparent instead, and a blit leaves them undrawn.
+// - Every picture is read back from its canvas, here and in Emscripten's
+//   SDL; the browser warns unless a canvas says so when it is made, so
+//   every 2D canvas is made to say so.
 // - A held key repeats in the browser, keydown after keydown, where SDL on
 //   the desktop sends one press until the release. The paddle adds up
 //   presses, so the repeats are dropped before the game polls.
@@ -27,7 +30,18 @@ mergeInto(LibraryManager.library, {
     data.locked--;
   },
 
-  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels'],
+  // Runs once as the script starts, before SDL makes any canvas.
+  $kelvoraReadableCanvases: function() {},
+  $kelvoraReadableCanvases__postset:
+      '(function() {' +
+      '  var getContext = HTMLCanvasElement.prototype.getContext;' +
+      '  HTMLCanvasElement.prototype.getContext = function(type, attributes) {' +
+      '    if (type === "2d") attributes = Object.assign({willReadFrequently: true}, attributes);' +
+      '    return getContext.call(this, type, attributes);' +
+      '  };' +
+      '})();',
+
+  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraReadableCanvases'],
   SDL_DisplayFormat: function(surf) {
     var copy = _SDL_ConvertSurface(surf, 0, 0);
     if (!copy) return 0;

@@ -1,0 +1,42 @@
+// Draws one picture through the video layer the way the game draws its
+// own, so that one build's rules for colour keys and alpha can be held
+// against another's: the display filled with one colour, the picture loaded
+// with load_sprite, drawn at the top-left corner with blit_at and shown.
+//
+//   sprite_probe PICTURE [COUNT]
+//
+// Then prints the first COUNT pixels of the display's top row, one
+// "R G B" line each, and exits 0; 1 if the window or the picture failed.
+// In the browser the page reads the same pixels off the canvas.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/video.h"
+
+int main(int argc, char* argv[]) {
+  const char* name = argc > 1 ? argv[1] : "key_and_alpha.png";
+  const int count = argc > 2 ? std::atoi(argv[2]) : 8;
+  if (!open_window()) {
+    return 1;
+  }
+  SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 40, 80, 120));
+  SDL_Surface* sprite = load_sprite(name);
+  if (sprite == nullptr) {
+    return 1;
+  }
+  blit_at(0, 0, sprite, screen, nullptr);
+  SDL_Flip(screen);
+  SDL_LockSurface(screen);
+  const auto* row = static_cast<const Uint32*>(screen->pixels);
+  for (int x = 0; x < count && x < screen->w; ++x) {
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    SDL_GetRGB(row[x], screen->format, &r, &g, &b);
+    std::printf("%d %d %d\n", r, g, b);
+  }
+  SDL_UnlockSurface(screen);
+  return 0;
+}

@@ -1,0 +1,52 @@
+"""A picture drawn through the web side of the video layer by the rules of
+the desktop's: the sprite probe, built for both, draws a small fixture (the
+colour key, colours a step from it in one channel each, a half-transparent
+pixel) over one colour, and the browser's canvas must show what the
+desktop's display holds."""
+import os
+import subprocess
+import unittest
+
+import kit
+from kit import browser
+from webbuild import WEB_BUILD, require
+
+NATIVE_PROBE = os.environ.get("KELVORA_SPRITE_PROBE", "")
+FIXTURES = os.path.join(kit.SOURCE, "tests", "fixtures")
+COUNT = 8
+
+
+class PicturesTest(unittest.TestCase):
+    def native(self):
+        out = subprocess.run([NATIVE_PROBE, "key_and_alpha.png", str(COUNT)], cwd=FIXTURES,
+                             env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"),
+                             capture_output=True, text=True, timeout=30, check=True).stdout
+        return [tuple(int(v) for v in line.split()) for line in out.splitlines()]
+
+    def web(self):
+        site = browser.Site(os.path.join(WEB_BUILD, "sprite_probe"))
+        chromium = browser.Browser()
+        try:
+            page = chromium.new_page()
+            page.navigate(site.url)
+            page.wait_for("typeof Module === 'object' && Module.calledRun === true")
+            data = page.evaluate(f"Array.from(Module.canvas.getContext('2d')"
+                                 f".getImageData(0, 0, {COUNT}, 1).data)")
+            page.close()
+        finally:
+            chromium.stop()
+            site.stop()
+        return [tuple(data[i:i + 3]) for i in range(0, len(data), 4)]
+
+    def test_the_browser_keys_and_flattens_a_picture_as_the_desktop_does(self):
+        require(NATIVE_PROBE, os.path.join(WEB_BUILD, "sprite_probe", "index.html"))
+        desktop = self.native()
+        self.assertEqual(len(desktop), COUNT)
+        # The rules themselves, on the desktop: the key alone is left undrawn,
+        # and a half-transparent pixel is drawn opaque.
+        self.assertEqual(desktop[:3], [(255, 0, 0), (255, 0, 0), (40, 80, 120)])
+        self.assertEqual(self.web(), desktop)
+
+
+if __name__ == "__main__":
+    unittest.main()
