@@ -2,6 +2,7 @@
 Chromium, served from loopback, driven through the DevTools protocol and
 read back pixel by pixel."""
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -174,38 +175,116 @@ class PageTest(unittest.TestCase):
         self.assertIsNotNone(match, text)
         self.assertTrue(45 <= float(match.group(1)) <= 50, text)
 
+    def stopped_line(self, page):
+        # Until the page has loaded there is no line to read.
+        return page.wait_for("(e => e && e.textContent.startsWith('Kelvora stopped') && "
+                             "e.textContent)(document.getElementById('how'))", 20)
+
     def test_a_site_that_is_broken_says_so_on_the_page(self):
+        def cut(name, size):
+            def change(folder):
+                with open(os.path.join(folder, name), "r+b") as f:
+                    f.truncate(size)
+            return change
+
+        def remove(name):
+            return lambda folder: os.remove(os.path.join(folder, name))
+
+        def unlist(picture):
+            # The packed pictures' list, in the script, without one of them:
+            # the game starts and fails to load it.
+            def change(folder):
+                path = os.path.join(folder, "index.js")
+                with open(path) as f:
+                    script = f.read()
+                entry = re.search(r'\{"filename":"/' + re.escape(picture) + r'"[^}]*\},?', script)
+                self.assertIsNotNone(entry, "no packed list in the script")
+                with open(path, "w") as f:
+                    f.write(script.replace(entry.group(0), ""))
+            return change
+
+        from_file = "browsers do not run it from a file."
         cases = {
-            # The packed pictures cut short: none of them decodes.
-            "pictures cut short": ("index.data", 200, "a picture could not be loaded."),
-            "pictures missing": ("index.data", None, "the page could not be loaded."),
-            "game missing": ("index.wasm", None, "the browser could not run it."),
+            "pictures cut short": (cut("index.data", 200), kit.NO_PICTURE.page),
+            "a picture not packed": (unlist("ball.png"), kit.NO_PICTURE.page),
+            "pictures missing": (remove("index.data"), "Kelvora stopped: the page could not be loaded."),
+            "script missing": (remove("index.js"), "Kelvora stopped: the page could not be loaded."),
+            "game missing": (remove("index.wasm"), "Kelvora stopped: the browser could not run it."),
+            "opened from a file": (None, "Kelvora stopped: " + from_file),
         }
-        for what, (name, size, why) in cases.items():
+        for what, (breaks, why) in cases.items():
             with self.subTest(what):
                 folder = tempfile.mkdtemp(prefix="kelvora-site-")
                 try:
                     for each in os.listdir(SITE):
                         shutil.copy(os.path.join(SITE, each), folder)
-                    if size is None:
-                        os.remove(os.path.join(folder, name))
-                    else:
-                        with open(os.path.join(folder, name), "r+b") as f:
-                            f.truncate(size)
+                    page = self.browser.new_page()
+                    self.pages.append(page)
+                    if breaks is None:
+                        page.navigate("file://" + os.path.join(folder, "index.html"))
+                        self.assertTrue(self.stopped_line(page).startswith(why))
+                        continue
+                    breaks(folder)
                     site = browser.Site(folder)
                     try:
-                        page = self.browser.new_page()
-                        self.pages.append(page)
                         page.navigate(site.url)
-                        # Until the page has loaded there is no line to read.
-                        text = page.wait_for(
-                            "(e => e && e.textContent.startsWith('Kelvora stopped') && "
-                            "e.textContent)(document.getElementById('how'))", 20)
-                        self.assertEqual(text, "Kelvora stopped: " + why)
+                        self.assertEqual(self.stopped_line(page), why)
                     finally:
                         site.stop()
                 finally:
                     shutil.rmtree(folder)
+
+    def test_every_exit_status_has_its_own_line(self):
+        for status in kit.STATUSES:
+            with self.subTest(status=status.code):
+                page = self.open()
+                page.evaluate(f"Module.onExit({status.code})")
+                line = page.evaluate("document.getElementById('how').textContent")
+                if status.page is None:
+                    self.assertTrue(line.startswith("Press any key"), line)
+                else:
+                    self.assertEqual(line, status.page)
+
+    def test_a_normal_load_logs_nothing(self):
+        page = self.browser.new_page()
+        self.pages.append(page)
+        page.send("Log.enable")
+        page.viewport(800, 800)
+        page.navigate(self.site.url)
+        page.wait_for("typeof Module === 'object' && Module.calledRun === true")
+        page.key("space")
+        self.hold(page, "Right", 0.5)
+        time.sleep(0.5)
+        page.evaluate("0")  # takes in what the page said meanwhile
+        said = [e["params"] for e in page.events
+                if e.get("method") in ("Runtime.consoleAPICalled", "Runtime.exceptionThrown",
+                                       "Log.entryAdded")]
+        self.assertEqual(said, [])
+
+    def test_keys_do_not_scroll_a_page_whose_game_has_not_started(self):
+        # The game's script held back, as on a slow network: only the page
+        # itself is there to keep the keys from scrolling it.
+        folder = tempfile.mkdtemp(prefix="kelvora-site-")
+        try:
+            shutil.copy(os.path.join(SITE, "index.html"), folder)
+            site = browser.Site(folder)
+            try:
+                page = self.browser.new_page()
+                self.pages.append(page)
+                # Narrower and lower than the page: it could scroll either way.
+                page.viewport(400, 500)
+                page.navigate(site.url)
+                page.wait_for("document.readyState === 'complete'")
+                self.assertGreater(page.evaluate("document.scrollingElement.scrollHeight"), 500)
+                self.assertGreater(page.evaluate("document.scrollingElement.scrollWidth"), 400)
+                for key in ("Right", "space", "Left"):
+                    page.key(key)
+                    time.sleep(0.2)
+                    self.assertEqual(page.evaluate("[window.scrollX, window.scrollY]"), [0, 0], key)
+            finally:
+                site.stop()
+        finally:
+            shutil.rmtree(folder)
 
 
 if __name__ == "__main__":
