@@ -62,6 +62,36 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(report, [], result.stdout)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+    def test_the_game_is_built_with_every_hardening(self):
+        game = os.path.join(self.unpacked, "usr/libexec/kelvora/kelvora")
+
+        def readelf(*flags):
+            return subprocess.run(["readelf", "-W", *flags, game], capture_output=True,
+                                  text=True, check=True).stdout
+
+        header, dynamic, segments = readelf("-h"), readelf("-d"), readelf("-l")
+        symbols = readelf("--dyn-syms")
+        self.assertRegex(header, r"Type:\s+DYN", "not a position-independent executable")
+        self.assertRegex(dynamic, r"\(FLAGS(_1)?\)\s+Flags:.*\bNOW\b", "no immediate binding")
+        self.assertIn("GNU_RELRO", segments, "no read-only relocations")
+        self.assertNotRegex(segments, r"GNU_STACK.*RWE", "an executable stack")
+        self.assertIn("__stack_chk_fail", symbols, "no stack protector")
+
+    def test_depends_names_every_library_the_game_links(self):
+        # What dpkg-shlibdeps finds for the packaged binary, against the
+        # package's Depends: each must be there, whatever a hand wrote.
+        tree = os.path.join(self.work, f"kelvora-{VERSION}")
+        found = subprocess.run(["dpkg-shlibdeps", "-O", "-e",
+                                os.path.join(self.unpacked, "usr/libexec/kelvora/kelvora")],
+                               cwd=tree, capture_output=True, text=True, check=True).stdout
+        needed = {alt.split()[0] for dep in found.split("=", 1)[1].split(",")
+                  for alt in dep.split("|")[:1] if alt.strip()}
+        depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
+                                 text=True, check=True).stdout
+        listed = {alt.strip().split()[0] for dep in depends.split(",") for alt in dep.split("|")}
+        self.assertTrue({"libsdl1.2debian", "libsdl-image1.2"} <= needed, needed)
+        self.assertEqual(sorted(needed - listed), [], depends)
+
     def test_games_layout(self):
         for path in ["usr/games/kelvora", "usr/libexec/kelvora/kelvora",
                      f"usr/share/applications/{APP_ID}.desktop",
