@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Regenerates the game's four pictures, its icon (a scalable SVG and PNGs
-of 48 to 256 pixels) and the test fixture with alpha.
+of 48 to 256 pixels, and of 192 and 512 for the web page) and the test
+fixtures with alpha and colours next to the colour key.
 
 Run from anywhere: `/usr/bin/python3 assets/make_assets.py`. Needs Debian's
 python3-pil. The output is deterministic (fixed random seed), so a rerun
@@ -133,12 +134,24 @@ def alpha_fixture(path):
     img.save(path, "PNG")
 
 
+def key_and_alpha_fixture(path):
+    # Opaque red, half-transparent red, the colour key, then colours a step
+    # from the key in blue, green and red alone, and opaque white.
+    pixels = [(255, 0, 0, 255), (255, 0, 0, 128), (0, 255, 255, 255), (0, 255, 254, 255),
+              (0, 254, 255, 255), (1, 255, 255, 255), (255, 255, 255, 255)]
+    img = Image.new("RGBA", (len(pixels), 1))
+    img.putdata(pixels)
+    img.save(path, "PNG")
+
+
 # The icon, as shapes on a 256-unit square: the night sky, two rows of
 # bricks with one knocked out, the ball and the paddle. The same list is
 # written out as the scalable SVG and drawn into each PNG size, so that they
 # all show one picture.
 ICON_UNITS = 256
 ICON_SIZES = (48, 64, 128, 256)
+# The web page's, for a phone's home screen and a desktop's app list.
+WEB_ICON_SIZES = (192, 512)
 
 
 def icon_shapes():
@@ -205,11 +218,12 @@ def main():
     icons = os.path.join(HERE, "..", "packaging", "icons")
     os.makedirs(icons, exist_ok=True)
     icon_svg(os.path.join(icons, "kelvora.svg"))
-    for size in ICON_SIZES:
+    for size in ICON_SIZES + WEB_ICON_SIZES:
         icon_png(os.path.join(icons, f"kelvora-{size}.png"), size)
     fixtures = os.path.join(HERE, "..", "tests", "fixtures")
     os.makedirs(fixtures, exist_ok=True)
     alpha_fixture(os.path.join(fixtures, "alpha.png"))
+    key_and_alpha_fixture(os.path.join(fixtures, "key_and_alpha.png"))
 
 
 if __name__ == "__main__":

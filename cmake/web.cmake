@@ -16,6 +16,20 @@ target_link_options(kelvora PRIVATE
   -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sEXIT_RUNTIME=1 -sMINIFY_HTML=0
   "SHELL:--shell-file ${KELVORA_SHELL}" --use-preload-plugins ${preload})
 
-# The page's icon, so that a browser finds one where the page names it.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-64.png ${CMAKE_BINARY_DIR}/site/icon.png
-               COPYONLY)
+# Beside the page: its icon, and what makes it an app that installs to a
+# phone's home screen or a desktop: the manifest with its icons, and the
+# service worker that keeps the site for play with no network. The worker
+# names the build it keeps, so it is written anew whenever the game is.
+set(KELVORA_SITE ${CMAKE_BINARY_DIR}/site)
+configure_file(packaging/icons/kelvora-64.png ${KELVORA_SITE}/icon.png COPYONLY)
+configure_file(packaging/icons/kelvora-192.png ${KELVORA_SITE}/icon-192.png COPYONLY)
+configure_file(packaging/icons/kelvora-512.png ${KELVORA_SITE}/icon-512.png COPYONLY)
+configure_file(web/manifest.json ${KELVORA_SITE}/manifest.json COPYONLY)
+set(KELVORA_WORKER ${PROJECT_SOURCE_DIR}/web/service-worker.js.in)
+add_custom_command(OUTPUT ${KELVORA_SITE}/service-worker.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${KELVORA_SITE} -DTEMPLATE=${KELVORA_WORKER}
+          -P ${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake
+  DEPENDS kelvora ${KELVORA_WORKER} ${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake
+          ${KELVORA_SITE}/manifest.json ${KELVORA_SITE}/icon.png
+  VERBATIM)
+add_custom_target(kelvora_worker ALL DEPENDS ${KELVORA_SITE}/service-worker.js)

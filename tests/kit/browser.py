@@ -36,11 +36,12 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class Site:
-    """Serves a folder on 127.0.0.1 at a free port, from a thread."""
+    """Serves a folder on 127.0.0.1 from a thread: at a free port, or at the
+    port given, for a site that comes back where it was."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, port=0):
         handler = functools.partial(QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -170,6 +171,25 @@ class Page:
         self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
                   deviceScaleFactor=1, mobile=False)
 
+    def phone(self, width=390, height=844):
+        """The tab as a phone's screen: mobile, three device pixels to a CSS
+        pixel, and touch in place of a mouse."""
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=3, mobile=True)
+        self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def touch(self, kind, *points):
+        """A touch event: kind is touchStart, touchMove or touchEnd; each
+        point (x, y, finger) in CSS pixels."""
+        self.send("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[{"x": x, "y": y, "id": finger} for x, y, finger in points])
+
+    def canvas(self, selector="#canvas"):
+        """The game's canvas at its own size, whatever size it is shown at."""
+        url = self.evaluate(f"document.querySelector('{selector}').toDataURL('image/png')")
+        png = base64.b64decode(url.split(",", 1)[1])
+        return Image.open(io.BytesIO(png)).convert("RGB")
+
     def screenshot(self, clip=None):
         """What the page shows, as the player sees it, in RGB."""
         params = {"format": "png"}
@@ -182,7 +202,8 @@ class Page:
     # Keys as a keyboard gives them: DOM key, code and the legacy keyCode
     # that SDL reads.
     KEYS = {"space": (" ", "Space", 32), "Left": ("ArrowLeft", "ArrowLeft", 37),
-            "Right": ("ArrowRight", "ArrowRight", 39), "a": ("a", "KeyA", 65)}
+            "Right": ("ArrowRight", "ArrowRight", 39), "Down": ("ArrowDown", "ArrowDown", 40),
+            "a": ("a", "KeyA", 65)}
 
     def key_event(self, kind, name, repeat=False):
         key, code, key_code = self.KEYS[name]

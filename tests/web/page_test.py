@@ -271,13 +271,12 @@ class PageTest(unittest.TestCase):
             try:
                 page = self.browser.new_page()
                 self.pages.append(page)
-                # Narrower and lower than the page: it could scroll either way.
-                page.viewport(400, 500)
+                # Lower than the page, so that it could scroll.
+                page.viewport(800, 500)
                 page.navigate(site.url)
                 page.wait_for("document.readyState === 'complete'")
                 self.assertGreater(page.evaluate("document.scrollingElement.scrollHeight"), 500)
-                self.assertGreater(page.evaluate("document.scrollingElement.scrollWidth"), 400)
-                for key in ("Right", "space", "Left"):
+                for key in ("Down", "space", "Right"):
                     page.key(key)
                     time.sleep(0.2)
                     self.assertEqual(page.evaluate("[window.scrollX, window.scrollY]"), [0, 0], key)
