@@ -9,7 +9,7 @@ build_packages=(cmake make g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev)
 web_packages=(cmake make emscripten nodejs python3)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                python3 python3-pil python3-xlib libsdl1.2-compat valgrind procps
-               chromium python3-websocket
+               chromium python3-websocket firefox-esr webkit2gtk-driver
                build-essential debhelper dpkg-dev lintian appstream appstream-compose
                desktop-file-utils)
 

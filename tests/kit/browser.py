@@ -134,6 +134,7 @@ class Page:
         self.events = []
         self.send("Page.enable")
         self.send("Runtime.enable")
+        self.send("Log.enable")
 
     def send(self, method, **params):
         self.next_id += 1
@@ -222,6 +223,14 @@ class Page:
     def key(self, name):
         self.keydown(name)
         self.keyup(name)
+
+    def console(self):
+        """Every console message, error and browser warning the tab logged
+        so far."""
+        self.evaluate("0")  # takes in what came meanwhile
+        return [e["params"] for e in self.events
+                if e.get("method") in ("Runtime.consoleAPICalled", "Runtime.exceptionThrown",
+                                       "Log.entryAdded")]
 
     def close(self):
         try:
