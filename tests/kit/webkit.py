@@ -1,0 +1,168 @@
+"""WebKitGTK's MiniBrowser driven through classic W3C WebDriver
+(WebKitWebDriver), in an Xvfb display of its own, with a page interface
+like the Chromium one's.
+
+Compositing is off: through Mesa's software GL it costs a core and a half
+and now and then loses the page. Without it WebDriver's screenshots hang, so
+a shot is the canvas read back; and the console is not reachable through
+the driver, so a suite serves a copy of the page with CONSOLE_HOOK in it."""
+import base64
+import io
+import json
+import os
+import socket
+import subprocess
+import time
+import urllib.request
+
+from PIL import Image
+
+from .display import XServer
+
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+# Keeps what the page says in its console, and its errors, for console().
+CONSOLE_HOOK = """<script>
+  window.__kelvoraConsole = [];
+  ["log", "info", "warn", "error", "debug"].forEach(function (level) {
+    var original = console[level];
+    console[level] = function () {
+      window.__kelvoraConsole.push(level + ": " + Array.prototype.join.call(arguments, " "));
+      return original.apply(console, arguments);
+    };
+  });
+  window.addEventListener("error", function (e) {
+    window.__kelvoraConsole.push("error: " + (e.message || (e.target && (e.target.src || e.target.href))));
+  }, true);
+  window.addEventListener("unhandledrejection", function (e) {
+    window.__kelvoraConsole.push("unhandled rejection: " + e.reason);
+  });
+</script>
+"""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebKit:
+    """One MiniBrowser under automation, and the driver that speaks to it."""
+
+    def __init__(self):
+        self.server = XServer()
+        self.procs = []
+        try:
+            inspector, driver = free_port(), free_port()
+            env = dict(self.server.env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{inspector}",
+                       WEBKIT_DISABLE_COMPOSITING_MODE="1")
+            self.procs.append(subprocess.Popen(
+                [MINIBROWSER, "--automation"], env=env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, start_new_session=True))
+            self.base = f"http://127.0.0.1:{driver}"
+            self.procs.append(subprocess.Popen(
+                ["WebKitWebDriver", f"--port={driver}", "--host=127.0.0.1",
+                 f"--target=127.0.0.1:{inspector}"], env=env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, start_new_session=True))
+            deadline = time.time() + 30
+            while True:
+                try:
+                    self.session = self.request("POST", "/session", {"capabilities": {
+                        "alwaysMatch": {"browserName": "MiniBrowser"}}})["sessionId"]
+                    break
+                except OSError:
+                    if time.time() > deadline:
+                        raise RuntimeError("WebKitWebDriver did not answer")
+                    time.sleep(0.2)
+        except Exception:
+            self.stop()
+            raise
+
+    def request(self, method, path, body=None, timeout=30):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(req, timeout=timeout) as f:
+            return json.loads(f.read())["value"]
+
+    def call(self, method, path, body=None):
+        return self.request(method, f"/session/{self.session}{path}", body)
+
+    def new_page(self):
+        # MiniBrowser under automation has one window: each page takes it over.
+        return Page(self)
+
+    def pids(self):
+        return [p.pid for p in self.procs]
+
+    def stop(self):
+        try:
+            if getattr(self, "session", None):
+                self.request("DELETE", f"/session/{self.session}", timeout=10)
+        except OSError:
+            pass
+        for proc in self.procs:
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, 15)
+                    proc.wait(10)
+                except (OSError, subprocess.TimeoutExpired):
+                    os.killpg(proc.pid, 9)
+                    proc.wait()
+        self.server.stop()
+
+
+class Page:
+    KEYS = {"space": " ", "Left": "\ue012", "Right": "\ue014", "Down": "\ue015", "a": "a"}
+
+    def __init__(self, browser):
+        self.browser = browser
+
+    def viewport(self, width, height):
+        # The window's size: the page's is that less MiniBrowser's bar.
+        self.browser.call("POST", "/window/rect", {"width": width, "height": height})
+
+    def navigate(self, url):
+        self.browser.call("POST", "/url", {"url": url})
+
+    def evaluate(self, expression):
+        return self.browser.call("POST", "/execute/sync",
+                                 {"script": f"return ({expression});", "args": []})
+
+    def wait_for(self, expression, timeout=30, interval=0.05):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            time.sleep(interval)
+        raise AssertionError(f"{expression} stayed false for {timeout} s")
+
+    def screenshot(self, clip=None):
+        """The game's canvas as drawn, read back from it: the clip is where
+        the canvas stands, and a shot of it is all the tests take."""
+        url = self.evaluate("document.getElementById('canvas').toDataURL('image/png')")
+        return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
+
+    def keys(self, *actions):
+        self.browser.call("POST", "/actions", {"actions": [
+            {"type": "key", "id": "keyboard", "actions": list(actions)}]})
+
+    def keydown(self, name, repeat=False):
+        # WebDriver has no key repeats: a held key is one press.
+        if not repeat:
+            self.keys({"type": "keyDown", "value": self.KEYS[name]})
+
+    def keyup(self, name):
+        self.keys({"type": "keyUp", "value": self.KEYS[name]})
+
+    def key(self, name):
+        self.keys({"type": "keyDown", "value": self.KEYS[name]},
+                  {"type": "keyUp", "value": self.KEYS[name]})
+
+    def console(self):
+        return self.evaluate("window.__kelvoraConsole || ['no console hook in the page']")
+
+    def close(self):
+        self.navigate("about:blank")
