@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""Measures the web version in each browser engine the tests drive: the
+time from navigating to the game running (cold start, a new browser each
+time), the frame rate in the title after some seconds of flight, and the
+CPU of all of the browser's processes in flight.
+
+  bench/web_engines.py [--web-build DIR] [--seconds N] [--starts N]
+                       [--engines chromium,firefox,webkit]"""
+import argparse
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+sys.path.insert(0, HERE)
+import cpu_budget  # noqa: E402
+import kit  # noqa: E402
+from kit import browser, firefox, webkit  # noqa: E402
+
+RUNNING = "typeof Module === 'object' && Module.calledRun === true"
+ENGINES = {"chromium": browser.Browser, "firefox": firefox.Firefox, "webkit": webkit.WebKit}
+
+
+def tree(pids):
+    """The processes and all their children."""
+    found, todo = [], list(pids)
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                todo += [int(p) for p in f.read().split()]
+        except OSError:
+            pass
+    return found
+
+
+def roots(engine):
+    if hasattr(engine, "procs"):
+        return [p.pid for p in engine.procs]
+    return [engine.proc.pid]
+
+
+def cpu(engine):
+    return sum(cpu_budget.cpu_ns(pid) for pid in tree(roots(engine)))
+
+
+def cold_start(make, url):
+    engine = make()
+    try:
+        page = engine.new_page()
+        page.viewport(800, 800)
+        t0 = time.time()
+        page.navigate(url)
+        page.wait_for(RUNNING, interval=0.01)
+        return time.time() - t0
+    finally:
+        engine.stop()
+
+
+def play(make, url, seconds):
+    engine = make()
+    try:
+        page = engine.new_page()
+        page.viewport(800, 800)
+        page.navigate(url)
+        page.wait_for(RUNNING)
+        time.sleep(1)
+        page.key("space")
+        time.sleep(2)
+        c0, t0 = cpu(engine), time.time()
+        time.sleep(seconds)
+        c1, t1 = cpu(engine), time.time()
+        title = page.evaluate("document.querySelector('title').textContent")
+        return kit.caption_rate(title), (c1 - c0) / 1e9 / (t1 - t0)
+    finally:
+        engine.stop()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--web-build", default=os.path.join(kit.SOURCE, "build-web"))
+    ap.add_argument("--seconds", type=float, default=10.0)
+    ap.add_argument("--starts", type=int, default=3)
+    ap.add_argument("--engines", default=",".join(ENGINES))
+    args = ap.parse_args()
+    site = browser.Site(os.path.join(os.path.abspath(args.web_build), "site"))
+    try:
+        for name in args.engines.split(","):
+            make = ENGINES[name]
+            starts = [cold_start(make, site.url) for _ in range(args.starts)]
+            rate, core = play(make, site.url, args.seconds)
+            print(f"{name}: cold start {min(starts):.2f} to {max(starts):.2f} s "
+                  f"(median {statistics.median(starts):.2f}); title after {args.seconds:.0f} s "
+                  f"of flight {rate}; CPU in flight {core * 100:.1f}% of a core, all processes")
+            sys.stdout.flush()
+    finally:
+        site.stop()
+
+
+if __name__ == "__main__":
+    main()
