@@ -18,23 +18,10 @@ sys.path.insert(0, HERE)
 import cpu_budget  # noqa: E402
 import kit  # noqa: E402
 from kit import browser, firefox, webkit  # noqa: E402
+from kit.pages import process_tree  # noqa: E402
 
 RUNNING = "typeof Module === 'object' && Module.calledRun === true"
 ENGINES = {"chromium": browser.Browser, "firefox": firefox.Firefox, "webkit": webkit.WebKit}
-
-
-def tree(pids):
-    """The processes and all their children."""
-    found, todo = [], list(pids)
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        try:
-            with open(f"/proc/{pid}/task/{pid}/children") as f:
-                todo += [int(p) for p in f.read().split()]
-        except OSError:
-            pass
-    return found
 
 
 def roots(engine):
@@ -44,7 +31,7 @@ def roots(engine):
 
 
 def cpu(engine):
-    return sum(cpu_budget.cpu_ns(pid) for pid in tree(roots(engine)))
+    return sum(cpu_budget.cpu_ns(pid) for pid in process_tree(*roots(engine)))
 
 
 def cold_start(make, url):

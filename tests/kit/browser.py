@@ -17,6 +17,8 @@ import time
 import websocket
 from PIL import Image
 
+from .pages import Polling, process_tree
+
 
 def find_chromium():
     """Chromium from the KELVORA_CHROMIUM setting, or the first on PATH."""
@@ -100,16 +102,7 @@ class Browser:
 
     def pids(self):
         """The browser's process and all of its children."""
-        found, todo = [], [self.proc.pid]
-        while todo:
-            pid = todo.pop()
-            found.append(pid)
-            try:
-                with open(f"/proc/{pid}/task/{pid}/children") as f:
-                    todo += [int(p) for p in f.read().split()]
-            except OSError:
-                pass
-        return found
+        return process_tree(self.proc.pid)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -122,7 +115,7 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page:
+class Page(Polling):
     """One tab, spoken to over its DevTools websocket."""
 
     def __init__(self, browser, target):
@@ -154,16 +147,6 @@ class Page:
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
-
-    def wait_for(self, expression, timeout=30, interval=0.05):
-        """Polls a JavaScript expression until it is truthy; its value."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            time.sleep(interval)
-        raise AssertionError(f"{expression} stayed false for {timeout} s")
 
     def navigate(self, url):
         self.send("Page.navigate", url=url)

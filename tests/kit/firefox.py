@@ -15,10 +15,11 @@ import socket
 import subprocess
 import tempfile
 import threading
-import time
 
 import websocket
 from PIL import Image
+
+from .pages import Polling, WebDriverKeys
 
 
 class ConnectionTrap:
@@ -190,10 +191,8 @@ class Firefox:
             shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page:
+class Page(Polling, WebDriverKeys):
     """One tab: the calls the page tests make, as WebDriver BiDi has them."""
-
-    KEYS = {"space": " ", "Left": "\ue012", "Right": "\ue014", "Down": "\ue015", "a": "a"}
 
     def __init__(self, browser, context):
         self.browser = browser
@@ -214,15 +213,6 @@ class Page:
             raise RuntimeError(f"{expression}: {result.get('exceptionDetails')}")
         return unwrap(result["result"])
 
-    def wait_for(self, expression, timeout=30, interval=0.05):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            time.sleep(interval)
-        raise AssertionError(f"{expression} stayed false for {timeout} s")
-
     def screenshot(self, clip=None):
         params = {"context": self.context}
         if clip:
@@ -234,18 +224,6 @@ class Page:
     def keys(self, *actions):
         self.browser.call("input.performActions", context=self.context, actions=[
             {"type": "key", "id": "keyboard", "actions": list(actions)}])
-
-    def keydown(self, name, repeat=False):
-        # WebDriver has no key repeats: a held key is one press.
-        if not repeat:
-            self.keys({"type": "keyDown", "value": self.KEYS[name]})
-
-    def keyup(self, name):
-        self.keys({"type": "keyUp", "value": self.KEYS[name]})
-
-    def key(self, name):
-        self.keys({"type": "keyDown", "value": self.KEYS[name]},
-                  {"type": "keyUp", "value": self.KEYS[name]})
 
     def console(self):
         """Every console message and error the tab logged so far."""

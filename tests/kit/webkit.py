@@ -17,6 +17,8 @@ import urllib.request
 
 from PIL import Image
 
+from .pages import Polling, WebDriverKeys
+
 from .display import XServer
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
@@ -113,9 +115,7 @@ class WebKit:
         self.server.stop()
 
 
-class Page:
-    KEYS = {"space": " ", "Left": "\ue012", "Right": "\ue014", "Down": "\ue015", "a": "a"}
-
+class Page(Polling, WebDriverKeys):
     def __init__(self, browser):
         self.browser = browser
 
@@ -130,15 +130,6 @@ class Page:
         return self.browser.call("POST", "/execute/sync",
                                  {"script": f"return ({expression});", "args": []})
 
-    def wait_for(self, expression, timeout=30, interval=0.05):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            time.sleep(interval)
-        raise AssertionError(f"{expression} stayed false for {timeout} s")
-
     def screenshot(self, clip=None):
         """The game's canvas as drawn, read back from it: the clip is where
         the canvas stands, and a shot of it is all the tests take."""
@@ -148,18 +139,6 @@ class Page:
     def keys(self, *actions):
         self.browser.call("POST", "/actions", {"actions": [
             {"type": "key", "id": "keyboard", "actions": list(actions)}]})
-
-    def keydown(self, name, repeat=False):
-        # WebDriver has no key repeats: a held key is one press.
-        if not repeat:
-            self.keys({"type": "keyDown", "value": self.KEYS[name]})
-
-    def keyup(self, name):
-        self.keys({"type": "keyUp", "value": self.KEYS[name]})
-
-    def key(self, name):
-        self.keys({"type": "keyDown", "value": self.KEYS[name]},
-                  {"type": "keyUp", "value": self.KEYS[name]})
 
     def console(self):
         return self.evaluate("window.__kelvoraConsole || ['no console hook in the page']")

@@ -136,7 +136,7 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(len(icons), 1, "the catalogue has no 64 pixel icon")
 
     def test_installs_plays_and_purges_without_a_trace(self):
-        installed = as_root("apt-get", "install", "-y", "--no-install-recommends", self.deb)
+        installed = as_root("apt-get", "-o", "DPkg::Lock::Timeout=300", "install", "-y", "--no-install-recommends", self.deb)
         self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
         try:
             files = subprocess.run(["dpkg-query", "-L", "kelvora"], capture_output=True,
@@ -153,7 +153,7 @@ class DebianPackageTest(unittest.TestCase):
                 self.assertIn(f'"{kit.WM_CLASS}"', wm_class.stdout)
                 self.assertEqual(game.close(), 0)
         finally:
-            purged = as_root("apt-get", "purge", "-y", "kelvora")
+            purged = as_root("apt-get", "-o", "DPkg::Lock::Timeout=300", "purge", "-y", "kelvora")
         self.assertEqual(purged.returncode, 0, purged.stdout + purged.stderr)
         left = [f for f in files if f and os.path.exists(f) and not os.path.isdir(f)]
         self.assertEqual(left, [])

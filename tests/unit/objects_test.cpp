@@ -87,83 +87,27 @@ TEST(Board, ArrowKeysChangeTheVelocity) {
   EXPECT_EQ(b.velocity_now(), 0);
 }
 
-// Every press and release changes the velocity by 5 from what it was, in
-// whatever order the keys come: the table holds the orders a player's two
-// hands give, each of which a press or release that set the velocity would
-// get wrong.
-TEST(Board, ArrowKeyCombinationsAddUp) {
-  struct Key {
-    Uint8 type;
-    SDLKey sym;
-  };
-  const Key right_down{SDL_KEYDOWN, SDLK_RIGHT};
-  const Key right_up{SDL_KEYUP, SDLK_RIGHT};
-  const Key left_down{SDL_KEYDOWN, SDLK_LEFT};
-  const Key left_up{SDL_KEYUP, SDLK_LEFT};
-  struct Case {
-    const char* what;
-    std::vector<Key> keys;
-    int want_velocity;
-  };
-  const Case cases[] = {
-      {"left held, then right pressed: stands", {left_down, right_down}, 0},
-      {"right held, then left pressed: stands", {right_down, left_down}, 0},
-      {"both held, left released: goes right", {left_down, right_down, left_up}, 5},
-      {"both held, right released: goes left", {right_down, left_down, right_up}, -5},
-      {"both pressed and released", {left_down, right_down, right_up, left_up}, 0},
-      {"right tapped while left is held", {left_down, right_down, right_up}, -5},
-      {"left tapped while right is held", {right_down, left_down, left_up}, 5},
-      {"both held, both released in turn, pressed again",
-       {right_down, left_down, right_up, left_up, left_down},
-       -5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Board b;
-    for (const Key& k : c.keys) {
-      set_event(k.type, k.sym);
-      b.on_event();
-    }
-    EXPECT_EQ(b.velocity_now(), c.want_velocity);
-    b.step();
-    EXPECT_EQ(b.bounds().x, 190 + c.want_velocity);
-  }
-}
+namespace {
+// The paddle's key tables: each case a sequence of events handed to a new
+// paddle, and the velocity it must have after them.
+struct Key {
+  Uint8 type;
+  SDLKey sym;
+};
+const Key right_down{SDL_KEYDOWN, SDLK_RIGHT};
+const Key right_up{SDL_KEYUP, SDLK_RIGHT};
+const Key left_down{SDL_KEYDOWN, SDLK_LEFT};
+const Key left_up{SDL_KEYUP, SDLK_LEFT};
+const Key focus_lost{SDL_ACTIVEEVENT, SDLK_UNKNOWN};
+struct KeyCase {
+  const char* what;
+  std::vector<Key> keys;
+  int want_velocity;
+};
 
-// What the paddle is handed need not pair up: a release whose press went to
-// another window or came before the game's, a press seen twice. Whatever
-// comes, it moves only while it holds an arrow, and a later press and
-// release of that arrow leave it standing again.
-TEST(Board, UnpairedKeysNeverLeaveItRunning) {
-  struct Key {
-    Uint8 type;
-    SDLKey sym;
-  };
-  const Key right_down{SDL_KEYDOWN, SDLK_RIGHT};
-  const Key right_up{SDL_KEYUP, SDLK_RIGHT};
-  const Key left_down{SDL_KEYDOWN, SDLK_LEFT};
-  const Key left_up{SDL_KEYUP, SDLK_LEFT};
-  const Key focus_lost{SDL_ACTIVEEVENT, SDLK_UNKNOWN};
-  struct Case {
-    const char* what;
-    std::vector<Key> keys;
-    int want_velocity;
-  };
-  const Case cases[] = {
-      {"lone right release", {right_up}, 0},
-      {"lone left release", {left_up}, 0},
-      {"right released twice", {right_down, right_up, right_up}, 0},
-      {"right pressed twice", {right_down, right_down}, 5},
-      {"right pressed twice, released once", {right_down, right_down, right_up}, 0},
-      {"left pressed twice, right held", {right_down, left_down, left_down}, 0},
-      {"lone release, then a tap", {right_up, right_down, right_up}, 0},
-      {"lone release, then held", {right_up, right_down}, 5},
-      {"focus lost while right is held", {right_down, focus_lost}, 0},
-      {"focus lost with both held, one released", {right_down, left_down, focus_lost, left_up}, 0},
-      {"focus lost, back and released", {right_down, focus_lost, right_up}, 0},
-      {"focus lost, then pressed anew", {left_down, focus_lost, left_down}, -5},
-  };
-  for (const Case& c : cases) {
+// Plays each case on a new paddle, which then steps once from 190.
+void expect_velocities(const std::vector<KeyCase>& cases) {
+  for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
     Board b;
     for (const Key& k : c.keys) {
@@ -178,6 +122,47 @@ TEST(Board, UnpairedKeysNeverLeaveItRunning) {
     b.step();
     EXPECT_EQ(b.bounds().x, 190 + c.want_velocity);
   }
+}
+}  // namespace
+
+// Every press and release changes the velocity by 5 from what it was, in
+// whatever order the keys come: the table holds the orders a player's two
+// hands give, each of which a press or release that set the velocity would
+// get wrong.
+TEST(Board, ArrowKeyCombinationsAddUp) {
+  expect_velocities({
+      {"left held, then right pressed: stands", {left_down, right_down}, 0},
+      {"right held, then left pressed: stands", {right_down, left_down}, 0},
+      {"both held, left released: goes right", {left_down, right_down, left_up}, 5},
+      {"both held, right released: goes left", {right_down, left_down, right_up}, -5},
+      {"both pressed and released", {left_down, right_down, right_up, left_up}, 0},
+      {"right tapped while left is held", {left_down, right_down, right_up}, -5},
+      {"left tapped while right is held", {right_down, left_down, left_up}, 5},
+      {"both held, both released in turn, pressed again",
+       {right_down, left_down, right_up, left_up, left_down},
+       -5},
+  });
+}
+
+// What the paddle is handed need not pair up: a release whose press went to
+// another window or came before the game's, a press seen twice. Whatever
+// comes, it moves only while it holds an arrow, and a later press and
+// release of that arrow leave it standing again.
+TEST(Board, UnpairedKeysNeverLeaveItRunning) {
+  expect_velocities({
+      {"lone right release", {right_up}, 0},
+      {"lone left release", {left_up}, 0},
+      {"right released twice", {right_down, right_up, right_up}, 0},
+      {"right pressed twice", {right_down, right_down}, 5},
+      {"right pressed twice, released once", {right_down, right_down, right_up}, 0},
+      {"left pressed twice, right held", {right_down, left_down, left_down}, 0},
+      {"lone release, then a tap", {right_up, right_down, right_up}, 0},
+      {"lone release, then held", {right_up, right_down}, 5},
+      {"focus lost while right is held", {right_down, focus_lost}, 0},
+      {"focus lost with both held, one released", {right_down, left_down, focus_lost, left_up}, 0},
+      {"focus lost, back and released", {right_down, focus_lost, right_up}, 0},
+      {"focus lost, then pressed anew", {left_down, focus_lost, left_down}, -5},
+  });
 }
 
 // Only the keyboard's focus going away lets go of the arrows: the focus
