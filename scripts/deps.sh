@@ -41,5 +41,7 @@ else
 fi
 echo "Installing: ${missing[*]}" >&2
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+# Waits for the package lock while another install holds it.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
+  --no-install-recommends \
   "${missing[@]}" >/dev/null

@@ -136,7 +136,8 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(len(icons), 1, "the catalogue has no 64 pixel icon")
 
     def test_installs_plays_and_purges_without_a_trace(self):
-        installed = as_root("apt-get", "-o", "DPkg::Lock::Timeout=300", "install", "-y", "--no-install-recommends", self.deb)
+        installed = as_root("apt-get", "-o", "DPkg::Lock::Timeout=300", "install", "-y",
+                            "--no-install-recommends", self.deb)
         self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
         try:
             files = subprocess.run(["dpkg-query", "-L", "kelvora"], capture_output=True,
