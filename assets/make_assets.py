@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Regenerates the game's four pictures, its icon (a scalable SVG and PNGs
-of 48 to 256 pixels, and of 192 and 512 for the web page) and the test
-fixtures with alpha and colours next to the colour key.
+"""Regenerates the game's four pictures, its icon (a scalable SVG, PNGs of 48
+to 256 pixels and of 192 and 512 for the web page, and the Windows program's
+.ico) and the test fixtures with alpha and colours next to the colour key.
 
 Run from anywhere: `/usr/bin/python3 assets/make_assets.py`. Needs Debian's
 python3-pil. The output is deterministic (fixed random seed), so a rerun
@@ -210,6 +210,12 @@ def icon_png(path, size):
     img.resize((size, size), Image.LANCZOS).save(path, "PNG")
 
 
+def icon_ico(path, png):
+    # The Windows program's icon, every size Explorer asks for in one file.
+    Image.open(png).save(path, "ICO", sizes=[(16, 16), (24, 24), (32, 32), (48, 48), (64, 64),
+                                            (128, 128), (256, 256)])
+
+
 def main():
     universe(os.path.join(HERE, "universe.jpg"))
     board(os.path.join(HERE, "board.png"))
@@ -220,6 +226,7 @@ def main():
     icon_svg(os.path.join(icons, "kelvora.svg"))
     for size in ICON_SIZES + WEB_ICON_SIZES:
         icon_png(os.path.join(icons, f"kelvora-{size}.png"), size)
+    icon_ico(os.path.join(icons, "kelvora.ico"), os.path.join(icons, "kelvora-256.png"))
     fixtures = os.path.join(HERE, "..", "tests", "fixtures")
     os.makedirs(fixtures, exist_ok=True)
     alpha_fixture(os.path.join(fixtures, "alpha.png"))

@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the game (deps.sh build), its
-# web version (deps.sh web) or testing everything (deps.sh test) needs, and
+# web version (deps.sh web), its Windows version (deps.sh windows) or
+# testing everything (deps.sh test) needs, and
 # only those that are missing. Runs apt-get as root, or through sudo for a
 # user; a user who has neither is told the one command to run as root.
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev)
 web_packages=(cmake make emscripten nodejs python3)
+windows_packages=(cmake make pkg-config dpkg-dev patch g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
+                  libz-mingw-w64-dev nasm nsis python3)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                python3 python3-pil python3-xlib libsdl1.2-compat valgrind procps
                chromium python3-websocket firefox-esr webkit2gtk-driver
                build-essential debhelper dpkg-dev lintian appstream appstream-compose
-               desktop-file-utils)
+               desktop-file-utils wine)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 build|web|test" >&2; exit 2 ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}"
+                "${test_packages[@]}") ;;
+  *) echo "usage: $0 build|web|windows|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -26,6 +26,8 @@
 #include "objects/board.h"
 #include "platform/video.h"
 #include "playfield.h"
+// Last: main stays this program's own.
+#include "console_main.h"
 
 namespace {
 struct Hash {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 
 #include "platform/video.h"
+// Last: main stays this program's own.
+#include "console_main.h"
 
 int main(int argc, char* argv[]) {
   const char* name = argc > 1 ? argv[1] : "key_and_alpha.png";

@@ -1,0 +1,229 @@
+// IMG_Load for Windows over libpng and libjpeg-turbo. Both libraries report
+// errors by longjmp back to the decoding function, so each decoder keeps
+// only plain pointers across the jump and frees them on both paths.
+#include "SDL_image.h"
+
+#include <png.h>
+// libjpeg's header wants FILE and size_t declared first.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <csetjmp>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <climits>
+
+namespace {
+// SDL 1.2 keeps a surface's pitch in 16 bits and its size in an int.
+bool fits_surface(unsigned width, unsigned height, unsigned bytes_per_pixel) {
+  if (width == 0 || height == 0) {
+    return false;
+  }
+  const unsigned long long pitch = ((width * 1ull * bytes_per_pixel) + 3) & ~3ull;
+  return pitch <= 0xffff && pitch * height <= static_cast<unsigned long long>(INT_MAX);
+}
+
+SDL_Surface* new_surface(unsigned width, unsigned height, int channels) {
+  // Bytes in memory order R, G, B (and A), as the decoders write them.
+  const Uint32 alpha = channels == 4 ? 0xff000000u : 0;
+  return SDL_CreateRGBSurface(SDL_SWSURFACE, static_cast<int>(width), static_cast<int>(height),
+                              channels * 8, 0x000000ffu, 0x0000ff00u, 0x00ff0000u, alpha);
+}
+
+struct Bytes {
+  const unsigned char* data;
+  size_t size;
+  size_t at;
+};
+
+void read_png_bytes(png_structp png, png_bytep out, png_size_t count) {
+  Bytes* in = static_cast<Bytes*>(png_get_io_ptr(png));
+  if (in->size - in->at < count) {
+    png_error(png, "the picture is cut short");
+  }
+  std::memcpy(out, in->data + in->at, count);
+  in->at += count;
+}
+
+void png_failed(png_structp png, png_const_charp message) {
+  SDL_SetError("PNG: %s", message);
+  png_longjmp(png, 1);
+}
+
+void png_warned(png_structp, png_const_charp) {}
+
+SDL_Surface* load_png(Bytes* in) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
+  if (png == nullptr) {
+    SDL_SetError("PNG: out of memory");
+    return nullptr;
+  }
+  png_infop info = png_create_info_struct(png);
+  SDL_Surface* volatile surface = nullptr;
+  png_bytep* volatile rows = nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    std::free(rows);
+    SDL_FreeSurface(surface);
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    return nullptr;
+  }
+  png_set_read_fn(png, in, read_png_bytes);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int colour = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  // Every colour type becomes 8-bit RGB, with alpha where the picture has
+  // any: an alpha channel, or transparent entries of its palette or grey.
+  if (colour == PNG_COLOR_TYPE_PALETTE) {
+    png_set_palette_to_rgb(png);
+  }
+  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) {
+    png_set_expand_gray_1_2_4_to_8(png);
+  }
+  if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
+    png_set_tRNS_to_alpha(png);
+  }
+  if (depth == 16) {
+    png_set_strip_16(png);
+  }
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    png_set_gray_to_rgb(png);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const int channels = png_get_channels(png, info);
+  if ((channels != 3 && channels != 4) || !fits_surface(width, height, channels)) {
+    png_error(png, "the picture is too large for a surface");
+  }
+  surface = new_surface(width, height, channels);
+  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+  if (surface == nullptr || rows == nullptr) {
+    png_error(png, "out of memory");
+  }
+  for (png_uint_32 y = 0; y < height; ++y) {
+    rows[y] = static_cast<png_bytep>(surface->pixels) + y * surface->pitch;
+  }
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  std::free(rows);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return surface;
+}
+
+struct JpegErrors {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+void jpeg_failed(j_common_ptr cinfo) {
+  char message[JMSG_LENGTH_MAX];
+  cinfo->err->format_message(cinfo, message);
+  SDL_SetError("JPEG: %s", message);
+  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+// A picture that ends early is a broken one, though libjpeg would draw the
+// rest grey; other warnings are libjpeg's business.
+void jpeg_said(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    jpeg_failed(cinfo);
+  }
+}
+
+SDL_Surface* load_jpeg(Bytes* in) {
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  cinfo.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = jpeg_failed;
+  errors.base.emit_message = jpeg_said;
+  SDL_Surface* volatile surface = nullptr;
+  if (setjmp(errors.jump) != 0) {
+    SDL_FreeSurface(surface);
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, in->data, static_cast<unsigned long>(in->size));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_components != 3 ||
+      !fits_surface(cinfo.output_width, cinfo.output_height, 3)) {
+    SDL_SetError("JPEG: the picture is too large for a surface");
+    std::longjmp(errors.jump, 1);
+  }
+  surface = new_surface(cinfo.output_width, cinfo.output_height, 3);
+  if (surface == nullptr) {
+    SDL_SetError("JPEG: out of memory");
+    std::longjmp(errors.jump, 1);
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = static_cast<JSAMPROW>(surface->pixels) + cinfo.output_scanline * surface->pitch;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return surface;
+}
+
+// The whole file, or null; the caller frees it.
+unsigned char* read_file(const char* name, size_t* size) {
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) {
+    SDL_SetError("Couldn't open %s", name);
+    return nullptr;
+  }
+  unsigned char* data = nullptr;
+  size_t used = 0;
+  size_t room = 0;
+  for (;;) {
+    if (used == room) {
+      room = room == 0 ? 65536 : room * 2;
+      void* grown = std::realloc(data, room);
+      if (grown == nullptr) {
+        break;
+      }
+      data = static_cast<unsigned char*>(grown);
+    }
+    const size_t got = std::fread(data + used, 1, room - used, f);
+    used += got;
+    if (got == 0) {
+      break;
+    }
+  }
+  const bool failed = std::ferror(f) != 0 || used == room;
+  std::fclose(f);
+  if (failed || data == nullptr) {
+    std::free(data);
+    SDL_SetError("Couldn't read %s", name);
+    return nullptr;
+  }
+  *size = used;
+  return data;
+}
+}  // namespace
+
+extern "C" SDL_Surface* IMG_Load(const char* file) {
+  if (file == nullptr) {
+    SDL_SetError("no file named");
+    return nullptr;
+  }
+  size_t size = 0;
+  unsigned char* data = read_file(file, &size);
+  if (data == nullptr) {
+    return nullptr;
+  }
+  Bytes in{data, size, 0};
+  SDL_Surface* surface = nullptr;
+  if (size >= 8 && png_sig_cmp(data, 0, 8) == 0) {
+    surface = load_png(&in);
+  } else if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
+    surface = load_jpeg(&in);
+  } else {
+    SDL_SetError("Unsupported image format");
+  }
+  std::free(data);
+  return surface;
+}
