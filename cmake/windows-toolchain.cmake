@@ -3,8 +3,16 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(triplet x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${triplet}-gcc)
-set(CMAKE_CXX_COMPILER ${triplet}-g++)
+# The game uses Win32 threads (none of its own, and no extra DLL); the unit
+# tests' GoogleTest wants std::mutex, which only the POSIX-threads compilers
+# have: KELVORA_MINGW_THREADS=posix picks those.
+if("$ENV{KELVORA_MINGW_THREADS}" STREQUAL "posix")
+  set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
+  set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
+else()
+  set(CMAKE_C_COMPILER ${triplet}-gcc)
+  set(CMAKE_CXX_COMPILER ${triplet}-g++)
+endif()
 set(CMAKE_RC_COMPILER ${triplet}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${triplet} $ENV{KELVORA_WIN_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

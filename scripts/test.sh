@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests and
 # the end-to-end suite in a real X window, first on classic SDL 1.2; then the
-# web version in headless Chromium and the Debian package (which it installs
-# and purges again); then the same desktop binaries on sdl12-compat (SDL 1.2
-# over SDL2); last the unit tests again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# web version in Chromium, Firefox and WebKit, the Windows version under
+# Wine and the Debian package (which it installs and purges again); then the
+# same desktop binaries on sdl12-compat (SDL 1.2 over SDL2); last the unit
+# tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KELVORA_TEST_BUILD_DIR:-$root/build}"
@@ -18,8 +18,12 @@ web="${KELVORA_WEB_BUILD_DIR:-$root/build-web}"
 KELVORA_WEB_BUILD_DIR="$web" bash "$root/scripts/web.sh" --build-only
 NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" \
   cmake --build "$web" -j "$jobs" --target kelvora_paths kelvora_sprite_probe >/dev/null
+# The Windows version as scripts/windows.sh builds it, with its tools and
+# unit tests, which the Windows tests run under Wine.
+win="${KELVORA_WIN_BUILD_DIR:-$root/build-win}"
+KELVORA_WIN_BUILD_DIR="$win" bash "$root/scripts/windows.sh" --with-tests >/dev/null
 cmake -S "$root" -B "$build" -DKELVORA_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKELVORA_WEB_BUILD_DIR="$web" >/dev/null
+  -DKELVORA_WEB_BUILD_DIR="$web" -DKELVORA_WINDOWS_BUILD_DIR="$win" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export SDL_AUDIODRIVER=dummy
@@ -32,8 +36,11 @@ run_suites() {
 echo "== classic SDL 1.2"
 run_suites
 # The web version once, beside the desktop build on classic SDL.
-echo "== the web version in headless Chromium"
+echo "== the web version in Chromium, Firefox and WebKit"
 (cd "$build" && ctest --output-on-failure -L web --timeout 300)
+# The Windows version once, under Wine, beside the desktop build.
+echo "== the Windows version under Wine"
+(cd "$build" && ctest --output-on-failure -L windows --timeout 900)
 # The Debian package once: built, checked, installed, played and purged.
 echo "== the Debian package"
 (cd "$build" && ctest --output-on-failure -L package --timeout 900)

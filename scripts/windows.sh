@@ -65,6 +65,17 @@ cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUIL
   -DZLIB_INCLUDE_DIR="/usr/$host/include" >/dev/null
 cmake --build "$out/game" -j "$jobs" >/dev/null
 
+if [ "$tests" = ON ]; then
+  # The unit tests, with the compilers whose C++ library has std::mutex
+  # for GoogleTest, linked static so that they need no extra DLL.
+  KELVORA_MINGW_THREADS=posix cmake -S "$root" -B "$out/unit" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=ON -DKELVORA_WINDOWS_UNIT_TESTS=ON \
+    -DCMAKE_EXE_LINKER_FLAGS=-static -DZLIB_LIBRARY="/usr/$host/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="/usr/$host/include" >/dev/null
+  KELVORA_MINGW_THREADS=posix cmake --build "$out/unit" -j "$jobs" \
+    --target kelvora_unit_tests frame_timer_tests >/dev/null
+fi
+
 sdl_source="$(cd "$sources" && ls libsdl1.2_*.dsc | sed 's/\.dsc$//; s/_/ /')"
 /usr/bin/python3 "$root/packaging/windows/package.py" --build "$out/game" --deps "$deps" \
   --sources "$sources" --out "$out" --version "$version" --sdl-source "$sdl_source"

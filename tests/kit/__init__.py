@@ -15,5 +15,6 @@ from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, HEIGHT, NO_F
                     NO_PICTURE, NO_WINDOW, OK, PICTURES, SOURCE, STATUSES, WIDTH, WM_CLASS,
                     Status, caption_rate, sdl12_compat_folder)
 from .game import GAME, SHIM, Built, Command, Game, Installed, asset_copy, running
+from .wine import Wine, WinePrefix
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, differing, near,
                      paddle_x, picture)

@@ -74,7 +74,9 @@ class Game:
             if self.proc.poll() is not None:
                 return None
             # One game at a time on a server: its caption finds it.
-            ids = self.server.xdotool("search", "--name", "^" + CAPTION).stdout.split()
+            # Only a window on screen: Wine names a hidden one of its own too.
+            ids = self.server.xdotool("search", "--onlyvisible", "--name",
+                                      "^" + CAPTION).stdout.split()
             if ids:
                 self.window = ids[0]
                 # Keys go where the pointer is: there is no window manager.
@@ -98,9 +100,15 @@ class Game:
         raise AssertionError(f"caption {text!r} never matched {pattern.pattern!r}")
 
     def screenshot(self):
+        """The game's window as shown; within its frame where the start draws
+        one (Wine's)."""
         png = subprocess.run(["import", "-window", self.window, "png:-"], env=self.env,
                              capture_output=True, timeout=20, check=True).stdout
-        return Image.open(io.BytesIO(png)).convert("RGB")
+        shot = Image.open(io.BytesIO(png)).convert("RGB")
+        if getattr(self.start, "framed", False):
+            from .wine import client_area
+            shot = client_area(shot)
+        return shot
 
     def key(self, *keys):
         self.server.xdotool("key", *keys)

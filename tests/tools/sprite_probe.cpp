@@ -3,15 +3,18 @@
 // against another's: the display filled with one colour, the picture loaded
 // with load_sprite, drawn at the top-left corner with blit_at and shown.
 //
-//   sprite_probe PICTURE [COUNT]
+//   sprite_probe PICTURE [COUNT | all]
 //
-// Then prints the first COUNT pixels of the display's top row, one
+// Then prints the first COUNT pixels of the display's top row, or with
+// "all" the picture's size and every pixel it covers, row by row, one
 // "R G B" line each, and exits 0; 1 if the window or the picture failed.
 // In the browser the page reads the same pixels off the canvas.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/video.h"
 // Last: main stays this program's own.
@@ -19,7 +22,8 @@
 
 int main(int argc, char* argv[]) {
   const char* name = argc > 1 ? argv[1] : "key_and_alpha.png";
-  const int count = argc > 2 ? std::atoi(argv[2]) : 8;
+  const bool all = argc > 2 && std::strcmp(argv[2], "all") == 0;
+  const int count = argc > 2 && !all ? std::atoi(argv[2]) : 8;
   if (!open_window()) {
     return 1;
   }
@@ -30,14 +34,22 @@ int main(int argc, char* argv[]) {
   }
   blit_at(0, 0, sprite, screen, nullptr);
   SDL_Flip(screen);
+  const int width = all ? std::min(sprite->w, screen->w) : std::min(count, screen->w);
+  const int height = all ? std::min(sprite->h, screen->h) : 1;
+  if (all) {
+    std::printf("%d %d\n", width, height);
+  }
   SDL_LockSurface(screen);
-  const auto* row = static_cast<const Uint32*>(screen->pixels);
-  for (int x = 0; x < count && x < screen->w; ++x) {
-    Uint8 r = 0;
-    Uint8 g = 0;
-    Uint8 b = 0;
-    SDL_GetRGB(row[x], screen->format, &r, &g, &b);
-    std::printf("%d %d %d\n", r, g, b);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) +
+                                                      y * screen->pitch);
+    for (int x = 0; x < width; ++x) {
+      Uint8 r = 0;
+      Uint8 g = 0;
+      Uint8 b = 0;
+      SDL_GetRGB(row[x], screen->format, &r, &g, &b);
+      std::printf("%d %d %d\n", r, g, b);
+    }
   }
   SDL_UnlockSurface(screen);
   return 0;

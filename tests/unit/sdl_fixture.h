@@ -13,8 +13,11 @@
 class DummyDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // SDL's own putenv: the tests build for Windows too.
+    static char video[] = "SDL_VIDEODRIVER=dummy";
+    static char audio[] = "SDL_AUDIODRIVER=dummy";
+    SDL_putenv(video);
+    SDL_putenv(audio);
     ASSERT_TRUE(open_window());
     ASSERT_NE(screen, nullptr);
   }

@@ -1,0 +1,62 @@
+"""Windows programs under Wine for the tests: a Wine prefix of the test's
+own, made once and thrown away after, and the game started from a folder
+of its own as a player starts kelvora.exe."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+from .facts import HEIGHT, WIDTH
+
+
+class WinePrefix:
+    """A fresh Wine prefix for a display. Wine draws the windows' frames
+    itself (no window manager to ask for), so that they go at once when a
+    program ends."""
+
+    def __init__(self, server):
+        self.folder = tempfile.mkdtemp(prefix="kelvora-wine-")
+        self.env = dict(server.env, WINEPREFIX=self.folder, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        try:
+            self.run(["wineboot", "--init"], timeout=180)
+            self.run(["reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                      "/d", "N", "/f"])
+            # Until the prefix's own start-up is over, a program waits.
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
+        except Exception:
+            self.stop()
+            raise
+
+    def run(self, argv, cwd=None, timeout=120, env=None):
+        """A Windows command run to its end: status, output, errors."""
+        result = subprocess.run(["wine", *argv], cwd=cwd or self.folder,
+                                env=dict(self.env, **(env or {})), capture_output=True,
+                                text=True, errors="replace", timeout=timeout)
+        return result.returncode, result.stdout, result.stderr
+
+    def drive_c(self, *parts):
+        return os.path.join(self.folder, "drive_c", *parts)
+
+    def stop(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=60)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Wine:
+    """kelvora.exe started from its own folder, where it finds its pictures,
+    in a prefix; the window it shows has Wine's frame around the game."""
+
+    def __init__(self, prefix, folder, exe="kelvora.exe"):
+        self.argv = ["wine", exe]
+        self.cwd = folder
+        self.env = dict(prefix.env)
+        self.framed = True
+
+
+def client_area(shot):
+    """The game's 480 by 640 pixels in a shot of a window with Wine's frame:
+    borders alike on three sides, the title bar above."""
+    w, h = shot.size
+    side = (w - WIDTH) // 2
+    return shot.crop((side, h - HEIGHT - side, side + WIDTH, h - side))

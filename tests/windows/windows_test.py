@@ -1,0 +1,355 @@
+"""The Windows build under Wine, in a private Xvfb: the game as a player
+runs it from the zip's folder and from the installer, held against the
+Linux build in the same run; its physics and its picture loading against
+the Linux build's; and the zip the same from one build to the next."""
+import hashlib
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+import kit
+
+BUILD = os.environ.get("KELVORA_WINDOWS_BUILD", "")
+VERSION = os.environ.get("KELVORA_VERSION", "")
+NATIVE_PATHS = os.environ.get("KELVORA_PATHS", "")
+NATIVE_PROBE = os.environ.get("KELVORA_SPRITE_PROBE", "")
+FOLDER = os.path.join(BUILD, "Kelvora")
+GAME_BUILD = os.path.join(BUILD, "game")
+ZIP = os.path.join(BUILD, f"kelvora-{VERSION}-windows-x86_64.zip")
+SETUP = os.path.join(BUILD, f"kelvora-{VERSION}-windows-x86_64-setup.exe")
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"
+
+
+def require(*paths):
+    if not BUILD:
+        raise unittest.SkipTest("KELVORA_WINDOWS_BUILD is not set (run through ctest)")
+    for path in paths:
+        if not path or not os.path.exists(path):
+            raise AssertionError(f"{path or 'a build'} is missing")
+
+
+def write_png16(path, image):
+    """An RGB picture as a PNG of 16 bits a channel, which PIL does not write."""
+    import struct
+    import zlib
+    w, h = image.size
+    px = image.load()
+    raw = b"".join(b"\0" + b"".join(struct.pack(">HHH", *(c * 257 + (x + y) % 3 for c in px[x, y]))
+                                    for x in range(w)) for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 16, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+class WineTest(kit.WindowTest):
+    """One X server and one Wine prefix for the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        require(FOLDER, ZIP, SETUP)
+        super().setUpClass()
+        try:
+            cls.prefix = kit.WinePrefix(cls.server)
+        except Exception:
+            cls.server.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.prefix.stop()
+        super().tearDownClass()
+
+    def folder_copy(self, skip=None, replace=None):
+        """The game's folder with one picture left out or replaced."""
+        folder = tempfile.mkdtemp(prefix="kelvora-win-")
+        for name in os.listdir(FOLDER):
+            if os.path.isfile(os.path.join(FOLDER, name)) and name != skip:
+                shutil.copy(os.path.join(FOLDER, name), folder)
+        for name, data in (replace or {}).items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def wine_game(self, folder=FOLDER, **kwargs):
+        return self.start(kit.Wine(self.prefix, folder), **kwargs)
+
+
+class PlayTest(WineTest):
+    def test_opening_window_is_the_linux_builds(self):
+        linux = self.start_window()
+        expected = linux.screenshot()
+        self.assertEqual(linux.close(), 0)
+        started = time.time()
+        game = self.wine_game()
+        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
+        print(f"\nwindow after {time.time() - started:.2f} s", file=sys.stderr)
+        time.sleep(0.5)
+        self.assertEqual(game.caption(), kit.CAPTION)
+        first, count = kit.differing(game.screenshot(), expected)
+        self.assertEqual(first, [], f"{count} pixels differ from the Linux build's")
+        self.assertEqual(game.close(), 0)
+
+    def test_a_key_launches_the_arrows_steer_and_the_caption_tells_the_rate(self):
+        game = self.wine_game()
+        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
+        time.sleep(0.5)
+        self.assertEqual(kit.ball_centre(game.screenshot()), (240, 570))
+        game.key("space")
+        time.sleep(0.3)
+        ball = kit.ball_centre(game.screenshot())
+        self.assertTrue(ball is None or ball[1] < 570, f"the ball did not go up: {ball}")
+        for key, edge in (("Right", 380), ("Left", 0)):
+            game.keydown(key)
+            time.sleep(2.4)
+            game.keyup(key)
+            self.assertEqual(self.paddle_now(game), edge, key)
+        text = game.wait_caption(kit.CAPTION_PATTERN, 3)
+        self.assertTrue(45 <= kit.caption_rate(text) <= 50, text)
+        print(f"\ncaption {text!r}", file=sys.stderr)
+        self.assertEqual(game.close(), 0)
+
+
+class FailuresTest(WineTest):
+    def test_a_missing_picture_ends_with_status_2(self):
+        for name in kit.PICTURES:
+            with self.subTest(missing=name):
+                game = self.wine_game(self.folder_copy(skip=name))
+                self.assertEqual(game.wait(60), kit.NO_PICTURE.code)
+
+    def test_no_display_ends_with_status_1(self):
+        game = self.wine_game(env={"DISPLAY": None})
+        self.assertEqual(game.wait(60), kit.NO_WINDOW.code)
+
+    def test_broken_pictures_fail_to_load_or_load_but_never_crash(self):
+        with open(os.path.join(kit.ASSETS, "brick.png"), "rb") as f:
+            png = f.read()
+        with open(os.path.join(kit.ASSETS, "universe.jpg"), "rb") as f:
+            jpg = f.read()
+        rng = random.Random(7)
+        # A PNG whose header claims 100000 by 100000 pixels, its CRC mended.
+        import struct
+        import zlib
+        ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)
+        forged_png = png[:8] + struct.pack(">I", 13) + ihdr + \
+            struct.pack(">I", zlib.crc32(ihdr)) + png[33:]
+        sof = jpg.index(b"\xff\xc0")
+        forged_jpg = jpg[:sof + 5] + struct.pack(">HH", 60000, 60000) + jpg[sof + 9:]
+        cases = {
+            "empty png": {"ball.png": b""},
+            "empty jpeg": {"universe.jpg": b""},
+            "truncated png": {"brick.png": png[: len(png) // 2]},
+            "truncated jpeg": {"universe.jpg": jpg[:300]},
+            "jpeg cut in its pixels": {"universe.jpg": jpg[: len(jpg) // 2]},
+            "random bytes": {"board.png": bytes(rng.randrange(256) for _ in range(300))},
+            "random bytes after a PNG signature": {
+                "board.png": png[:8] + bytes(rng.randrange(256) for _ in range(300))},
+            "a JPEG named .png": {"ball.png": jpg},
+            "not a picture": {"board.png": b"hello, not a picture\n" * 10},
+            "PNG too large": {"brick.png": forged_png},
+            "JPEG too large": {"universe.jpg": forged_jpg},
+        }
+        for what, replace in cases.items():
+            with self.subTest(what):
+                game = self.wine_game(self.folder_copy(replace=replace))
+                if game.wait_window(60) is not None:
+                    # It loaded: the game plays on and closes as it should.
+                    self.assertEqual(game.close(), kit.OK.code)
+                else:
+                    self.assertEqual(game.wait(10), kit.NO_PICTURE.code)
+
+
+class InstallerTest(WineTest):
+    def test_installs_silently_plays_from_its_folder_and_uninstalls_without_a_trace(self):
+        before = self.listing()
+        status, _, err = self.prefix.run([SETUP, "/S"], timeout=120)
+        self.assertEqual(status, 0, err)
+        installed = self.prefix.drive_c("Program Files", "Kelvora")
+        files = sorted(os.path.relpath(os.path.join(d, n), installed)
+                       for d, _, names in os.walk(installed) for n in names)
+        self.assertEqual(files, sorted(
+            ["kelvora.exe", "SDL.dll", "README.txt", "LICENSE.txt", "uninstall.exe"] +
+            list(kit.PICTURES) + [os.path.join("licences", n) for n in (
+                "SDL-LGPL-2.1.txt", "libpng.txt", "libjpeg-turbo.txt", "zlib.txt")]))
+        shortcut = self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
+                                       "Programs", "Kelvora.lnk")
+        self.assertTrue(os.path.exists(shortcut), "no Start-menu shortcut")
+        _, listed, _ = self.prefix.run(["reg", "query", UNINSTALL_KEY])
+        for value in ("DisplayName", "DisplayVersion", "Publisher", "DisplayIcon",
+                      "UninstallString"):
+            self.assertIn(value, listed)
+        self.assertIn(VERSION, listed)
+
+        game = self.wine_game(installed)
+        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
+        time.sleep(0.5)
+        self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
+        self.assertEqual(game.close(), 0)
+
+        status, _, err = self.prefix.run([os.path.join(installed, "uninstall.exe"), "/S"])
+        self.assertEqual(status, 0, err)
+        # The uninstaller runs on from a copy of itself: wait for it.
+        deadline = time.time() + 60
+        while os.path.exists(installed) and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertFalse(os.path.exists(installed), os.listdir(installed)
+                         if os.path.exists(installed) else "")
+        self.assertFalse(os.path.exists(shortcut))
+        status, _, _ = self.prefix.run(["reg", "query", UNINSTALL_KEY])
+        self.assertNotEqual(status, 0, "the uninstaller's entry is still listed")
+        self.assertEqual(self.listing(), before)
+
+    def listing(self):
+        """What is in Program Files and the Start menu."""
+        found = []
+        for top in (self.prefix.drive_c("Program Files"),
+                    self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu")):
+            for d, _, names in os.walk(top):
+                found += [os.path.join(d, n) for n in names]
+        return sorted(found)
+
+
+class LibraryTest(WineTest):
+    """The library and the picture loader built for Windows, against the
+    Linux build's."""
+
+    GAMES = 300
+    FRAMES = 2000
+
+    def tool(self, name):
+        """A Windows tool in a folder of its own with SDL.dll beside it."""
+        folder = tempfile.mkdtemp(prefix="kelvora-win-tool-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        for path in (os.path.join(GAME_BUILD, name) if os.path.exists(os.path.join(GAME_BUILD, name))
+                     else os.path.join(GAME_BUILD, "tests", "tools", name),
+                     os.path.join(FOLDER, "SDL.dll")):
+            shutil.copy(path, folder)
+        return folder
+
+    def test_the_windows_build_plays_the_same_games(self):
+        require(NATIVE_PATHS)
+        folder = self.tool("kelvora_paths.exe")
+        args = [str(self.GAMES), str(self.FRAMES)]
+        native = subprocess.run([NATIVE_PATHS, *args], capture_output=True, text=True,
+                                timeout=300, check=True).stdout.split("\n")
+        status, out, err = self.prefix.run(["kelvora_paths.exe", *args], cwd=folder, timeout=300)
+        self.assertEqual(status, 0, err)
+        windows = out.replace("\r", "").split("\n")
+        same = sum(1 for a, b in zip(native, windows) if a and a.split()[1] == b.split()[1])
+        print(f"\nsame path in {same} of {self.GAMES} games of {self.FRAMES} frames",
+              file=sys.stderr)
+        self.assertEqual(len([w for w in windows if w]), self.GAMES)
+        self.assertGreaterEqual(same, self.GAMES - self.GAMES // 50)
+
+    def test_pictures_load_to_the_linux_builds_pixels(self):
+        require(NATIVE_PROBE)
+        folder = self.tool("kelvora_sprite_probe.exe")
+        # Every PNG colour type, with and without transparency, and JPEG
+        # baseline, progressive and grey, from one picture of the game's.
+        universe = Image.open(os.path.join(kit.ASSETS, "universe.jpg")).convert("RGB")
+        small = universe.crop((100, 100, 164, 148))
+        rgba = small.convert("RGBA")
+        rgba.putalpha(Image.linear_gradient("L").resize(small.size))
+        pictures = {
+            "rgb.png": (small, {}),
+            "rgba.png": (rgba, {}),
+            "grey.png": (small.convert("L"), {}),
+            "grey-alpha.png": (rgba.convert("LA"), {}),
+            "grey-1bit.png": (small.convert("1"), {}),
+            "palette.png": (small.convert("P", palette=Image.ADAPTIVE, colors=16), {}),
+            "palette-transparent.png": (small.convert("P", palette=Image.ADAPTIVE, colors=16),
+                                        {"transparency": 3}),
+            "rgb-16bit.png": (None, {}),
+            "interlaced.png": (small, {"interlace": 1}),
+            "baseline.jpg": (small, {"quality": 90}),
+            "progressive.jpg": (small, {"quality": 90, "progressive": True}),
+            "grey.jpg": (small.convert("L"), {"quality": 90}),
+            "game-background.jpg": (None, {}),
+        }
+        for name, (image, options) in pictures.items():
+            path = os.path.join(folder, name)
+            if name == "rgb-16bit.png":
+                write_png16(path, small)
+            elif name == "game-background.jpg":
+                shutil.copy(os.path.join(kit.ASSETS, "universe.jpg"), path)
+            else:
+                image.save(path, **options)
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        for name in pictures:
+            with self.subTest(name):
+                native = subprocess.run([NATIVE_PROBE, name, "all"], cwd=folder, env=env,
+                                        capture_output=True, text=True, timeout=60)
+                status, out, err = self.prefix.run(["kelvora_sprite_probe.exe", name, "all"],
+                                                   cwd=folder, env={"SDL_VIDEODRIVER": "dummy"})
+                self.assertEqual((status, native.returncode), (0, 0), err)
+                windows = out.replace("\r", "").splitlines()
+                linux = native.stdout.splitlines()
+                self.assertEqual(windows[0], linux[0])
+                differ = sum(1 for a, b in zip(windows, linux) if a != b)
+                self.assertEqual(differ, 0, f"{differ} pixels differ")
+
+
+class UnitTest(WineTest):
+    def test_the_unit_tests_pass_under_wine(self):
+        unit = os.path.join(BUILD, "unit")
+        for program in ("kelvora_unit_tests.exe", "frame_timer_tests.exe"):
+            with self.subTest(program):
+                folder = tempfile.mkdtemp(prefix="kelvora-win-unit-")
+                self.addCleanup(shutil.rmtree, folder, True)
+                for path in (os.path.join(unit, program), os.path.join(FOLDER, "SDL.dll")):
+                    shutil.copy(path, folder)
+                status, out, err = self.prefix.run([program], cwd=folder, timeout=300)
+                self.assertEqual(status, 0, out[-3000:] + err[-2000:])
+                passed = [line for line in out.splitlines() if "[  PASSED  ]" in line]
+                self.assertTrue(passed, out[-2000:])
+                print(f"\n{program}: {passed[0].strip()}", file=sys.stderr)
+
+
+class ReproducibleTest(unittest.TestCase):
+    def test_a_second_build_gives_the_same_zip(self):
+        require(ZIP)
+        work = tempfile.mkdtemp(prefix="kelvora-win-again-")
+        try:
+            env = dict(os.environ, KELVORA_WIN_DEPS=os.path.join(BUILD, "deps"))
+            host = "x86_64-w64-mingw32"
+            subprocess.run(["cmake", "-S", kit.SOURCE, "-B", os.path.join(work, "game"),
+                            f"-DCMAKE_TOOLCHAIN_FILE={kit.SOURCE}/cmake/windows-toolchain.cmake",
+                            "-DCMAKE_BUILD_TYPE=Release", "-DKELVORA_TESTS=OFF",
+                            f"-DZLIB_LIBRARY=/usr/{host}/lib/libz.a",
+                            f"-DZLIB_INCLUDE_DIR=/usr/{host}/include"],
+                           env=env, check=True, capture_output=True, timeout=120)
+            subprocess.run(["cmake", "--build", os.path.join(work, "game"), "-j",
+                            str(os.cpu_count() or 2)], env=env, check=True, capture_output=True,
+                           timeout=600)
+            sdl = [n for n in os.listdir(os.path.join(BUILD, "sources")) if n.endswith(".dsc")
+                   and n.startswith("libsdl1.2_")][0][:-4].replace("_", " ")
+            subprocess.run(["/usr/bin/python3",
+                            os.path.join(kit.SOURCE, "packaging", "windows", "package.py"),
+                            "--build", os.path.join(work, "game"), "--deps",
+                            os.path.join(BUILD, "deps"), "--sources",
+                            os.path.join(BUILD, "sources"), "--out", work, "--version", VERSION,
+                            "--sdl-source", sdl], check=True, capture_output=True, timeout=120)
+            again = os.path.join(work, os.path.basename(ZIP))
+
+            def digest(path):
+                with open(path, "rb") as f:
+                    return hashlib.sha256(f.read()).hexdigest()
+            self.assertEqual(digest(again), digest(ZIP))
+            print(f"\nzip {os.path.getsize(ZIP)} bytes, installer {os.path.getsize(SETUP)} bytes",
+                  file=sys.stderr)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
