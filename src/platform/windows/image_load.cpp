@@ -1,18 +1,20 @@
 // IMG_Load for Windows over libpng and libjpeg-turbo. Both libraries report
 // errors by longjmp back to the decoding function, so each decoder keeps
 // only plain pointers across the jump and frees them on both paths.
-#include "SDL_image.h"
-
-#include <png.h>
-// libjpeg's header wants FILE and size_t declared first.
+#include <climits>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csetjmp>
-#include <jpeglib.h>
-#include <jerror.h>
 
-#include <climits>
+#include "SDL_image.h"
+
+// After <cstdio>: libjpeg's headers want FILE and size_t declared first,
+// and jerror.h wants jpeglib.h.
+#include <jpeglib.h>
+
+#include <jerror.h>
+#include <png.h>
 
 namespace {
 // SDL 1.2 keeps a surface's pitch in 16 bits and its size in an int.
@@ -149,8 +151,7 @@ SDL_Surface* load_jpeg(Bytes* in) {
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != 3 ||
-      !fits_surface(cinfo.output_width, cinfo.output_height, 3)) {
+  if (cinfo.output_components != 3 || !fits_surface(cinfo.output_width, cinfo.output_height, 3)) {
     SDL_SetError("JPEG: the picture is too large for a surface");
     std::longjmp(errors.jump, 1);
   }
