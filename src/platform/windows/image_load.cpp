@@ -10,10 +10,11 @@
 #include "SDL_image.h"
 
 // After <cstdio>: libjpeg's headers want FILE and size_t declared first,
-// and jerror.h wants jpeglib.h.
+// and jerror.h wants jpeglib.h, so their order is kept as it stands.
+// clang-format off
 #include <jpeglib.h>
-
 #include <jerror.h>
+// clang-format on
 #include <png.h>
 
 namespace {
