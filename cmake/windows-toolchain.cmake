@@ -19,6 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# zlib is Debian's MinGW build, linked in like libpng and libjpeg.
+set(ZLIB_LIBRARY /usr/${triplet}/lib/libz.a CACHE FILEPATH "zlib for Windows")
+set(ZLIB_INCLUDE_DIR /usr/${triplet}/include CACHE PATH "zlib's headers for Windows")
 # pkg-config sees the Windows prefix only, never the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR} $ENV{KELVORA_WIN_DEPS}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")

@@ -61,8 +61,7 @@ SOURCES
 fi
 
 cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DKELVORA_TESTS="$tests" -DZLIB_LIBRARY="/usr/$host/lib/libz.a" \
-  -DZLIB_INCLUDE_DIR="/usr/$host/include" >/dev/null
+  -DKELVORA_TESTS="$tests" >/dev/null
 cmake --build "$out/game" -j "$jobs" >/dev/null
 
 if [ "$tests" = ON ]; then
@@ -70,8 +69,7 @@ if [ "$tests" = ON ]; then
   # for GoogleTest, linked static so that they need no extra DLL.
   KELVORA_MINGW_THREADS=posix cmake -S "$root" -B "$out/unit" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=ON -DKELVORA_WINDOWS_UNIT_TESTS=ON \
-    -DCMAKE_EXE_LINKER_FLAGS=-static -DZLIB_LIBRARY="/usr/$host/lib/libz.a" \
-    -DZLIB_INCLUDE_DIR="/usr/$host/include" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
   KELVORA_MINGW_THREADS=posix cmake --build "$out/unit" -j "$jobs" \
     --target kelvora_unit_tests frame_timer_tests >/dev/null
 fi

@@ -7,7 +7,7 @@ and the readers of what it shows.
         game.key("space")
         kit.paddle_x(game.screenshot())
 """
-from .cases import BUILD, JPEG_TOLERANCE, WindowTest
+from .cases import BUILD, JPEG_TOLERANCE, WindowTest, require_build
 from .display import OtherWindow, XServer
 from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, blit_kind, read_draw_log,
                       replay_lines)

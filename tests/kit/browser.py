@@ -14,10 +14,9 @@ import tempfile
 import threading
 import time
 
-import websocket
 from PIL import Image
 
-from .pages import Polling, process_tree
+from .pages import JsonSocket, Polling, process_tree
 
 
 def find_chromium():
@@ -121,25 +120,13 @@ class Page(Polling):
     def __init__(self, browser, target):
         self.browser = browser
         self.target = target
-        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=30,
-                                              suppress_origin=True)
-        self.next_id = 0
-        self.events = []
+        self.socket = JsonSocket(target["webSocketDebuggerUrl"], timeout=30)
         self.send("Page.enable")
         self.send("Runtime.enable")
         self.send("Log.enable")
 
     def send(self, method, **params):
-        self.next_id += 1
-        ident = self.next_id
-        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") == ident:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message.get("result", {})
-            self.events.append(message)
+        return self.socket.command(method, **params)
 
     def evaluate(self, expression):
         result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
@@ -211,12 +198,12 @@ class Page(Polling):
         """Every console message, error and browser warning the tab logged
         so far."""
         self.evaluate("0")  # takes in what came meanwhile
-        return [e["params"] for e in self.events
+        return [e["params"] for e in self.socket.events
                 if e.get("method") in ("Runtime.consoleAPICalled", "Runtime.exceptionThrown",
                                        "Log.entryAdded")]
 
     def close(self):
         try:
-            self.ws.close()
+            self.socket.close()
         finally:
             self.browser.http("GET", f"/json/close/{self.target['id']}")

@@ -14,6 +14,17 @@ BUILD = os.environ.get("KELVORA_BUILD", "")
 JPEG_TOLERANCE = 6
 
 
+def require_build(setting, *paths):
+    """Skips a suite run outside ctest, which names the build it tests in
+    the environment variable setting; through ctest, a build or a tool that
+    is not there fails."""
+    if not os.environ.get(setting):
+        raise unittest.SkipTest(f"{setting} is not set (run through ctest)")
+    for path in paths:
+        if not path or not os.path.exists(path):
+            raise AssertionError(f"{path or 'a build'} is missing")
+
+
 class WindowTest(unittest.TestCase):
     """One X server for the class; every game it started is gone after each test."""
 

@@ -16,10 +16,9 @@ import subprocess
 import tempfile
 import threading
 
-import websocket
 from PIL import Image
 
-from .pages import Polling, WebDriverKeys
+from .pages import JsonSocket, Polling, WebDriverKeys
 
 
 class ConnectionTrap:
@@ -144,25 +143,12 @@ class Firefox:
             raise RuntimeError("Firefox did not start its WebDriver BiDi server")
         # By the address it allows: it may name itself localhost.
         port = self.url.rsplit(":", 1)[1].strip("/")
-        self.ws = websocket.create_connection(f"ws://127.0.0.1:{port}/session", timeout=60,
-                                              suppress_origin=True)
-        self.next_id = 0
-        self.events = []
+        self.socket = JsonSocket(f"ws://127.0.0.1:{port}/session", timeout=60)
         self.call("session.new", capabilities={})
         self.call("session.subscribe", events=["log.entryAdded"])
 
     def call(self, method, **params):
-        self.next_id += 1
-        ident = self.next_id
-        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") == ident:
-                if message.get("type") == "error" or "error" in message and "result" not in message:
-                    raise RuntimeError(f"{method}: {message.get('error')}: {message.get('message')}")
-                return message.get("result", {})
-            if message.get("type") == "event" or "method" in message:
-                self.events.append(message)
+        return self.socket.command(method, **params)
 
     def new_page(self):
         return Page(self, self.call("browsingContext.create", type="tab")["context"])
@@ -173,12 +159,12 @@ class Firefox:
 
     def stop(self):
         try:
-            if getattr(self, "ws", None):
+            if getattr(self, "socket", None):
                 try:
                     self.call("session.end")
                 except Exception:
                     pass
-                self.ws.close()
+                self.socket.close()
         finally:
             if self.proc.poll() is None:
                 self.proc.terminate()
@@ -228,7 +214,7 @@ class Page(Polling, WebDriverKeys):
     def console(self):
         """Every console message and error the tab logged so far."""
         self.evaluate("0")  # takes in what came meanwhile
-        return [e["params"] for e in self.browser.events
+        return [e["params"] for e in self.browser.socket.events
                 if e.get("method") == "log.entryAdded"
                 and e["params"].get("source", {}).get("context") == self.context]
 

@@ -1,5 +1,8 @@
 """What the page interfaces of the three browser drivers share."""
+import json
 import time
+
+import websocket
 
 
 def process_tree(*pids):
@@ -14,6 +17,32 @@ def process_tree(*pids):
         except OSError:
             pass
     return found
+
+
+class JsonSocket:
+    """Commands over a websocket as the DevTools protocol and WebDriver BiDi
+    both have them: each numbered, its answer found by its number, and the
+    events that come in between kept in order."""
+
+    def __init__(self, url, timeout):
+        self.ws = websocket.create_connection(url, timeout=timeout, suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+
+    def command(self, method, **params):
+        self.next_id += 1
+        ident = self.next_id
+        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == ident:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']} {message.get('message', '')}")
+                return message.get("result", {})
+            self.events.append(message)
+
+    def close(self):
+        self.ws.close()
 
 
 class Polling:

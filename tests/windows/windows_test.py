@@ -6,11 +6,13 @@ import hashlib
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 from PIL import Image
 
@@ -28,17 +30,11 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvo
 
 
 def require(*paths):
-    if not BUILD:
-        raise unittest.SkipTest("KELVORA_WINDOWS_BUILD is not set (run through ctest)")
-    for path in paths:
-        if not path or not os.path.exists(path):
-            raise AssertionError(f"{path or 'a build'} is missing")
+    kit.require_build("KELVORA_WINDOWS_BUILD", *paths)
 
 
 def write_png16(path, image):
     """An RGB picture as a PNG of 16 bits a channel, which PIL does not write."""
-    import struct
-    import zlib
     w, h = image.size
     px = image.load()
     raw = b"".join(b"\0" + b"".join(struct.pack(">HHH", *(c * 257 + (x + y) % 3 for c in px[x, y]))
@@ -138,8 +134,6 @@ class FailuresTest(WineTest):
             jpg = f.read()
         rng = random.Random(7)
         # A PNG whose header claims 100000 by 100000 pixels, its CRC mended.
-        import struct
-        import zlib
         ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)
         forged_png = png[:8] + struct.pack(">I", 13) + ihdr + \
             struct.pack(">I", zlib.crc32(ihdr)) + png[33:]
@@ -321,12 +315,9 @@ class ReproducibleTest(unittest.TestCase):
         work = tempfile.mkdtemp(prefix="kelvora-win-again-")
         try:
             env = dict(os.environ, KELVORA_WIN_DEPS=os.path.join(BUILD, "deps"))
-            host = "x86_64-w64-mingw32"
             subprocess.run(["cmake", "-S", kit.SOURCE, "-B", os.path.join(work, "game"),
                             f"-DCMAKE_TOOLCHAIN_FILE={kit.SOURCE}/cmake/windows-toolchain.cmake",
-                            "-DCMAKE_BUILD_TYPE=Release", "-DKELVORA_TESTS=OFF",
-                            f"-DZLIB_LIBRARY=/usr/{host}/lib/libz.a",
-                            f"-DZLIB_INCLUDE_DIR=/usr/{host}/include"],
+                            "-DCMAKE_BUILD_TYPE=Release", "-DKELVORA_TESTS=OFF"],
                            env=env, check=True, capture_output=True, timeout=120)
             subprocess.run(["cmake", "--build", os.path.join(work, "game"), "-j",
                             str(os.cpu_count() or 2)], env=env, check=True, capture_output=True,
