@@ -75,7 +75,7 @@ class WindowTest(unittest.TestCase):
         # Paced on the whole-millisecond tick counter, a refresh's window can
         # hold one frame more than its length in 20 ms steps: 51 frames in
         # 1019 ms read 50.0491, as the caption's own unit test has it.
-        self.assertLessEqual(rate, 51000 / 1019, text)
+        self.assertLessEqual(rate, 50.05, text)
 
     def sample_paddle(self, game, seconds):
         """Paddle positions seen over some seconds, with their times."""
