@@ -60,6 +60,9 @@ class Browser:
         args = [find_chromium(), "--headless", "--disable-gpu", "--disable-quic",
                 "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--disable-extensions",
+                # It still looks up its makers' hosts on its own: no name but
+                # loopback resolves, so that it sends nothing off this machine.
+                "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1", "--no-pings",
                 "--force-color-profile=srgb", "--force-device-scale-factor=1",
                 "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                 f"--window-size={width},{height}", "--remote-debugging-address=127.0.0.1",
