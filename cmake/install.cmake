@@ -1,17 +1,8 @@
-# The desktop game: runnable from the build folder, and installed as a
-# player's system expects it.
-# The pictures sit beside the built game, so that the build folder is a
-# working directory the game can run from.
-foreach(picture ${KELVORA_PICTURES})
-  configure_file(assets/${picture} ${CMAKE_BINARY_DIR}/assets/${picture} COPYONLY)
-endforeach()
-
-# Installed: the game in its own folder under libexec, its pictures in the
+# The desktop game installed as a player's system expects it: the game in its own folder under libexec, its pictures in the
 # data folder (share/games/kelvora in Debian's games layout), and on the PATH
 # a launcher that starts it from there. What desktops and software centres
 # look for goes under share whatever the data folder is.
-set(KELVORA_APP_ID io.github.kelvora.Kelvora)
-install(TARGETS kelvora RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kelvora)
+install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kelvora)
 list(TRANSFORM KELVORA_PICTURES PREPEND assets/ OUTPUT_VARIABLE pictures)
 install(FILES ${pictures} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvora)
 

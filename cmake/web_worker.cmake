@@ -1,8 +1,8 @@
 # Writes the site's service worker: the list of the files it keeps, and a
 # build id made from their contents, so that every new build is a new cache.
-#   cmake -DSITE=DIR -DTEMPLATE=web/service-worker.js.in -P cmake/web_worker.cmake
-set(files index.html index.js index.wasm index.data icon.png icon-192.png icon-512.png
-          manifest.json)
+# Included by the web build's worker.cmake, which sets FILES (the site's
+# files) and TEMPLATE (web/service-worker.js.in); SITE is the site's folder.
+set(files ${FILES})
 set(contents "")
 set(KELVORA_SITE_FILES "\"./\"")
 foreach(file ${files})

@@ -18,8 +18,8 @@ web="${KELVORA_WEB_BUILD_DIR:-$root/build-web}"
 KELVORA_WEB_BUILD_DIR="$web" bash "$root/scripts/web.sh" --build-only
 NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" \
   cmake --build "$web" -j "$jobs" --target kelvora_paths kelvora_sprite_probe >/dev/null
-# The Windows version as scripts/windows.sh builds it, with its tools and
-# unit tests, which the Windows tests run under Wine.
+# The Windows version as scripts/windows.sh builds it, and beside it a
+# build of its tools and unit tests, which run under Wine.
 win="${KELVORA_WIN_BUILD_DIR:-$root/build-win}"
 KELVORA_WIN_BUILD_DIR="$win" bash "$root/scripts/windows.sh" --with-tests >/dev/null
 cmake -S "$root" -B "$build" -DKELVORA_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -27,23 +27,25 @@ cmake -S "$root" -B "$build" -DKELVORA_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$build" -j "$jobs"
 
 export SDL_AUDIODRIVER=dummy
-# The unit tests in parallel; the end-to-end tests one at a time, since they
-# measure frame rates and paddle speeds that a loaded machine would spoil.
+# Every test is bounded by its own TIMEOUT, set where it is registered.
+# The unit tests in parallel; the end-to-end tests one at a time, since each
+# plays the game in real time.
 run_suites() {
-  (cd "$build" && ctest --output-on-failure -j "$jobs" -L unit --timeout 300)
-  (cd "$build" && ctest --output-on-failure -L e2e --timeout 300)
+  (cd "$build" && ctest --output-on-failure -j "$jobs" -L unit)
+  (cd "$build" && ctest --output-on-failure -L e2e)
 }
 echo "== classic SDL 1.2"
 run_suites
 # The web version once, beside the desktop build on classic SDL.
 echo "== the web version in Chromium, Firefox and WebKit"
-(cd "$build" && ctest --output-on-failure -L web --timeout 300)
+(cd "$build" && ctest --output-on-failure -L web)
 # The Windows version once, under Wine, beside the desktop build.
 echo "== the Windows version under Wine"
-(cd "$build" && ctest --output-on-failure -L windows --timeout 900)
+(cd "$win/tests" && ctest --output-on-failure -j "$jobs" -L unit)
+(cd "$build" && ctest --output-on-failure -L windows)
 # The Debian package once: built, checked, installed, played and purged.
 echo "== the Debian package"
-(cd "$build" && ctest --output-on-failure -L package --timeout 900)
+(cd "$build" && ctest --output-on-failure -L package)
 
 compat="$(/usr/bin/python3 "$root/tests/kit/facts.py" sdl12-compat)"
 echo "== sdl12-compat ($compat)"
@@ -61,4 +63,4 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   KELVORA_GAME_FRAMES=2000000 \
-  ctest --output-on-failure -j "$jobs" -L unit --timeout 900)
+  ctest --output-on-failure -j "$jobs" -L unit)

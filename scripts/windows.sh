@@ -17,7 +17,7 @@ tests=OFF
 
 bash "$root/scripts/deps.sh" windows
 version="$(sed -n 's/^project(kelvora VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
-toolchain="$root/cmake/windows-toolchain.cmake"
+toolchain="$root/cmake/platform/windows-toolchain.cmake"
 export KELVORA_WIN_DEPS="$deps"
 host=x86_64-w64-mingw32
 
@@ -60,18 +60,18 @@ SOURCES
   touch "$deps/.built"
 fi
 
+# The game as it ships: no tests in its build.
 cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DKELVORA_TESTS="$tests" >/dev/null
+  -DKELVORA_TESTS=OFF >/dev/null
 cmake --build "$out/game" -j "$jobs" >/dev/null
 
 if [ "$tests" = ON ]; then
-  # The unit tests, with the compilers whose C++ library has std::mutex
-  # for GoogleTest, linked static so that they need no extra DLL.
-  KELVORA_MINGW_THREADS=posix cmake -S "$root" -B "$out/unit" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=ON -DKELVORA_WINDOWS_UNIT_TESTS=ON \
-    -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
-  KELVORA_MINGW_THREADS=posix cmake --build "$out/unit" -j "$jobs" \
-    --target kelvora_unit_tests frame_timer_tests >/dev/null
+  # The unit tests and tools, which ctest runs under Wine in this build,
+  # with the compilers whose C++ library has std::mutex for GoogleTest,
+  # linked static so that they need no extra DLL.
+  KELVORA_MINGW_THREADS=posix cmake -S "$root" -B "$out/tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=ON -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
+  KELVORA_MINGW_THREADS=posix cmake --build "$out/tests" -j "$jobs" >/dev/null
 fi
 
 sdl_source="$(cd "$sources" && ls libsdl1.2_*.dsc | sed 's/\.dsc$//; s/_/ /')"

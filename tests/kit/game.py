@@ -159,11 +159,15 @@ class Game:
             pass
 
     def kill(self):
-        """The game and all that it started, stopped."""
+        """The game and all that it started, stopped, and its output closed
+        (what it has not said by now is not read)."""
         self.kill_group()
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        for pipe in (self.proc.stdout, self.proc.stderr):
+            if pipe is not None and not pipe.closed:
+                pipe.close()
 
 
 @contextlib.contextmanager

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "objects/ball.h"
@@ -33,7 +34,9 @@ class AssetDir {
     dir_ = fs::temp_directory_path() / ("kelvora-assets-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    for (const char* name : {"universe.jpg", "board.png", "ball.png", "brick.png"}) {
+    // The build's list of the pictures, comma-separated.
+    std::stringstream names(KELVORA_PICTURES);
+    for (std::string name; std::getline(names, name, ',');) {
       fs::copy_file(kAssets + "/" + name, dir_ / name);
     }
     fs::current_path(dir_);

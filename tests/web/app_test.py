@@ -9,7 +9,7 @@ import unittest
 
 import kit
 from kit import browser
-from webbuild import SITE, require
+from webbuild import SITE, WEB_BUILD, require
 
 RUNNING = "typeof Module === 'object' && Module.calledRun === true"
 
@@ -128,10 +128,8 @@ class AppTest(unittest.TestCase):
             html = f.read()
         with open(index, "w") as f:
             f.write(html.replace("<title>", '<meta name="kelvora-build" content="2">\n<title>', 1))
-        subprocess.run(["cmake", f"-DSITE={self.folder}",
-                        f"-DTEMPLATE={os.path.join(kit.SOURCE, 'web', 'service-worker.js.in')}",
-                        "-P", os.path.join(kit.SOURCE, "cmake", "web_worker.cmake")],
-                       check=True, capture_output=True)
+        subprocess.run(["cmake", f"-DSITE={self.folder}", "-P",
+                        os.path.join(WEB_BUILD, "worker.cmake")], check=True, capture_output=True)
         self.serve(port)
         page.navigate(site.url)
         page.wait_for("document.querySelector('meta[name=kelvora-build]') !== null", 30)

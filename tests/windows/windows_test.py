@@ -24,6 +24,8 @@ NATIVE_PATHS = os.environ.get("KELVORA_PATHS", "")
 NATIVE_PROBE = os.environ.get("KELVORA_SPRITE_PROBE", "")
 FOLDER = os.path.join(BUILD, "Kelvora")
 GAME_BUILD = os.path.join(BUILD, "game")
+# The build of the Windows tools and unit tests, beside the game's.
+TEST_BUILD = os.path.join(BUILD, "tests")
 ZIP = os.path.join(BUILD, f"kelvora-{VERSION}-windows-x86_64.zip")
 SETUP = os.path.join(BUILD, f"kelvora-{VERSION}-windows-x86_64-setup.exe")
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"
@@ -224,8 +226,8 @@ class LibraryTest(WineTest):
         """A Windows tool in a folder of its own with SDL.dll beside it."""
         folder = tempfile.mkdtemp(prefix="kelvora-win-tool-")
         self.addCleanup(shutil.rmtree, folder, True)
-        for path in (os.path.join(GAME_BUILD, name) if os.path.exists(os.path.join(GAME_BUILD, name))
-                     else os.path.join(GAME_BUILD, "tests", "tools", name),
+        for path in (os.path.join(TEST_BUILD, name) if os.path.exists(os.path.join(TEST_BUILD, name))
+                     else os.path.join(TEST_BUILD, "tests", "tools", name),
                      os.path.join(FOLDER, "SDL.dll")):
             shutil.copy(path, folder)
         return folder
@@ -293,22 +295,6 @@ class LibraryTest(WineTest):
                 self.assertEqual(differ, 0, f"{differ} pixels differ")
 
 
-class UnitTest(WineTest):
-    def test_the_unit_tests_pass_under_wine(self):
-        unit = os.path.join(BUILD, "unit")
-        for program in ("kelvora_unit_tests.exe", "frame_timer_tests.exe"):
-            with self.subTest(program):
-                folder = tempfile.mkdtemp(prefix="kelvora-win-unit-")
-                self.addCleanup(shutil.rmtree, folder, True)
-                for path in (os.path.join(unit, program), os.path.join(FOLDER, "SDL.dll")):
-                    shutil.copy(path, folder)
-                status, out, err = self.prefix.run([program], cwd=folder, timeout=300)
-                self.assertEqual(status, 0, out[-3000:] + err[-2000:])
-                passed = [line for line in out.splitlines() if "[  PASSED  ]" in line]
-                self.assertTrue(passed, out[-2000:])
-                print(f"\n{program}: {passed[0].strip()}", file=sys.stderr)
-
-
 class ReproducibleTest(unittest.TestCase):
     def test_a_second_build_gives_the_same_zip(self):
         require(ZIP)
@@ -316,7 +302,7 @@ class ReproducibleTest(unittest.TestCase):
         try:
             env = dict(os.environ, KELVORA_WIN_DEPS=os.path.join(BUILD, "deps"))
             subprocess.run(["cmake", "-S", kit.SOURCE, "-B", os.path.join(work, "game"),
-                            f"-DCMAKE_TOOLCHAIN_FILE={kit.SOURCE}/cmake/windows-toolchain.cmake",
+                            f"-DCMAKE_TOOLCHAIN_FILE={kit.SOURCE}/cmake/platform/windows-toolchain.cmake",
                             "-DCMAKE_BUILD_TYPE=Release", "-DKELVORA_TESTS=OFF"],
                            env=env, check=True, capture_output=True, timeout=120)
             subprocess.run(["cmake", "--build", os.path.join(work, "game"), "-j",

@@ -25,3 +25,7 @@ set(ZLIB_INCLUDE_DIR /usr/${triplet}/include CACHE PATH "zlib's headers for Wind
 # pkg-config sees the Windows prefix only, never the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR} $ENV{KELVORA_WIN_DEPS}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+# The build's own programs (unit tests, tools) run under Wine, in a prefix
+# of the build's own, with SDL.dll found in the prefix of the libraries.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh
+    --prefix ${CMAKE_BINARY_DIR}/wine --path $ENV{KELVORA_WIN_DEPS}/bin)

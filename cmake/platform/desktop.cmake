@@ -1,0 +1,46 @@
+# The desktop: Linux and the other systems whose SDL 1.2 and SDL_image come
+# with the system, found through pkg-config. The game is installed as a
+# player's system expects it (cmake/install.cmake); the tests run here, in
+# real windows, and drive the other platforms' builds from here too.
+
+# SDL: the system's.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
+pkg_check_modules(SDL_IMAGE REQUIRED IMPORTED_TARGET SDL_image)
+add_library(kelvora_sdl INTERFACE)
+target_link_libraries(kelvora_sdl INTERFACE PkgConfig::SDL_IMAGE PkgConfig::SDL)
+
+set(KELVORA_UNIT_TESTS ON)
+macro(kelvora_find_gtest)
+  find_package(GTest REQUIRED)
+endmacro()
+
+# The program: runnable from the build folder, whose assets/ holds the
+# pictures, and installed with its launcher, manual page and desktop files.
+function(kelvora_program target)
+  foreach(picture ${KELVORA_PICTURES})
+    configure_file(${PROJECT_SOURCE_DIR}/assets/${picture} ${CMAKE_BINARY_DIR}/assets/${picture}
+                   COPYONLY)
+  endforeach()
+  include(${PROJECT_SOURCE_DIR}/cmake/install.cmake)
+endfunction()
+
+function(kelvora_console_program target)
+endfunction()
+
+function(kelvora_probe_program target fixture)
+endfunction()
+
+# The tests that play the game in real windows and compare the other
+# platforms' builds with this one, the benchmarks, and the tools only they
+# use: the draw-logging shim and the replay of what it logged.
+function(kelvora_platform_tests)
+  add_executable(kelvora_replay ${PROJECT_SOURCE_DIR}/tests/tools/replay.cpp)
+  target_link_libraries(kelvora_replay PRIVATE kelvora_test_support)
+  set_target_properties(kelvora_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                        ${CMAKE_BINARY_DIR}/tests/tools)
+  add_library(kelvora_test_shim SHARED ${PROJECT_SOURCE_DIR}/tests/shim/test_shim.c)
+  target_link_libraries(kelvora_test_shim PRIVATE PkgConfig::SDL ${CMAKE_DL_LIBS})
+  include(${PROJECT_SOURCE_DIR}/tests/suites.cmake)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/bench ${CMAKE_BINARY_DIR}/bench)
+endfunction()

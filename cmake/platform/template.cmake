@@ -1,0 +1,38 @@
+# What a platform's part provides, as a part to copy for a new platform; the
+# desktop's, the web's and Windows' parts beside it are worked examples.
+# cmake/platform.cmake includes a part before the game's targets exist, so
+# what it sets with add_compile_options and add_link_options applies to all
+# of them.
+
+# SDL 1.2 and IMG_Load, as the interface target that the game's library
+# links.
+add_library(kelvora_sdl INTERFACE)
+
+# Whether the unit tests (tests/unit/, one list for every platform) build
+# and run here; ctest runs them through CMAKE_CROSSCOMPILING_EMULATOR where
+# the build is a cross-build.
+set(KELVORA_UNIT_TESTS OFF)
+
+# GoogleTest, as the targets GTest::gtest and GTest::gtest_main, where the
+# unit tests build.
+macro(kelvora_find_gtest)
+endmacro()
+
+# The game program: its form (a window's program, a page), the files it
+# needs beside it to run from the build folder, its install rules or
+# packaging.
+function(kelvora_program target)
+endfunction()
+
+# A tool or test program that prints and ends, as the tests run it.
+function(kelvora_console_program target)
+endfunction()
+
+# The sprite probe (tests/tools/): a program that draws one fixture picture
+# the way the game draws its pictures, for a test to read back.
+function(kelvora_probe_program target fixture)
+endfunction()
+
+# The tests that only this platform runs, registered from tests/.
+function(kelvora_platform_tests)
+endfunction()

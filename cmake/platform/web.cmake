@@ -1,0 +1,92 @@
+# The web: the game built with Emscripten as a page. The browser's SDL is
+# Emscripten's own, with the few calls it lacks or ignores filled in by the
+# web side of the video layer. The page and all it needs go to site/, which
+# is what a web host serves.
+
+# SDL: Emscripten's, and the web side of the video layer.
+set(KELVORA_WEB_SIDE ${PROJECT_SOURCE_DIR}/src/platform/web/sdl_web.js)
+add_library(kelvora_sdl INTERFACE)
+target_link_options(kelvora_sdl INTERFACE "SHELL:--js-library ${KELVORA_WEB_SIDE}")
+
+# Node, which Emscripten's toolchain names as the emulator, has no canvas
+# for the unit tests' display; the library's random games run under it as
+# a tool instead (tests/tools/paths.cpp).
+set(KELVORA_UNIT_TESTS OFF)
+macro(kelvora_find_gtest)
+endmacro()
+
+# The files of the site beside the page, each kept by the service worker for
+# play with no network.
+set(KELVORA_SITE ${CMAKE_BINARY_DIR}/site)
+set(KELVORA_SITE_FILES index.html index.js index.wasm index.data icon.png icon-192.png
+                       icon-512.png manifest.json)
+
+# The program: the page, its script, the game's wasm and the pictures packed
+# beside it, where the game opens them by bare name. ASYNCIFY lets
+# SDL_Delay give the browser its turn without reshaping the game loop;
+# EXIT_RUNTIME lets the page learn the game's exit status.
+function(kelvora_program target)
+  set(shell ${PROJECT_SOURCE_DIR}/web/shell.html)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME index SUFFIX .html
+    RUNTIME_OUTPUT_DIRECTORY ${KELVORA_SITE}
+    LINK_DEPENDS "${shell};${KELVORA_WEB_SIDE}")
+  set(preload)
+  foreach(picture ${KELVORA_PICTURES})
+    list(APPEND preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/${picture}@/${picture}")
+  endforeach()
+  target_link_options(${target} PRIVATE
+    -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sEXIT_RUNTIME=1 -sMINIFY_HTML=0
+    "SHELL:--shell-file ${shell}" --use-preload-plugins ${preload})
+
+  # Beside the page: its icon, and what makes it an app that installs to a
+  # phone's home screen or a desktop: the manifest with its icons, and the
+  # service worker that keeps the site for play with no network. The worker
+  # names the build it keeps, so it is written anew whenever the game is.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-64.png ${KELVORA_SITE}/icon.png
+                 COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-192.png
+                 ${KELVORA_SITE}/icon-192.png COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-512.png
+                 ${KELVORA_SITE}/icon-512.png COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/web/manifest.json ${KELVORA_SITE}/manifest.json COPYONLY)
+  # The worker's writer for this build, which knows its files: it writes the
+  # worker of any copy of the site (cmake -DSITE=folder -P worker.cmake).
+  set(worker ${PROJECT_SOURCE_DIR}/web/service-worker.js.in)
+  set(writer ${CMAKE_BINARY_DIR}/worker.cmake)
+  file(WRITE ${writer}
+       "set(FILES \"${KELVORA_SITE_FILES}\")\n"
+       "set(TEMPLATE \"${worker}\")\n"
+       "include(\"${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake\")\n")
+  add_custom_command(OUTPUT ${KELVORA_SITE}/service-worker.js
+    COMMAND ${CMAKE_COMMAND} -DSITE=${KELVORA_SITE} -P ${writer}
+    DEPENDS ${target} ${worker} ${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake ${writer}
+            ${KELVORA_SITE}/manifest.json ${KELVORA_SITE}/icon.png
+    VERBATIM)
+  add_custom_target(kelvora_worker ALL DEPENDS ${KELVORA_SITE}/service-worker.js)
+endfunction()
+
+# A tool run under node: one file, since node has no use for a separate wasm
+# to fetch. Built on demand: the web tests build the ones they run.
+function(kelvora_console_program target)
+  set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sSINGLE_FILE)
+endfunction()
+
+# The sprite probe as a page of its own, with the fixture packed beside it
+# as the game's pictures are; it stays up once drawn, for the test to read
+# its canvas.
+function(kelvora_probe_program target fixture)
+  get_filename_component(name ${fixture} NAME)
+  set_target_properties(${target} PROPERTIES
+    EXCLUDE_FROM_ALL ON
+    OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sprite_probe
+    LINK_DEPENDS "${fixture};${KELVORA_WEB_SIDE}")
+  target_link_options(${target} PRIVATE
+    -sMINIFY_HTML=0 --use-preload-plugins "SHELL:--preload-file ${fixture}@/${name}")
+endfunction()
+
+# The page's own tests run in the browsers, from the desktop build, which
+# compares it with itself.
+function(kelvora_platform_tests)
+endfunction()

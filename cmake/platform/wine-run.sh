@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs a Windows program under Wine as the emulator of a Windows build, for
+# ctest and for the build's own use, with no display:
+#   wine-run.sh --prefix FOLDER --path FOLDER PROGRAM [ARGUMENT...]
+# The prefix is made on first use; programs started at once wait until it
+# is ready. The folder given with --path is searched for DLLs.
+set -eu
+prefix=
+path=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --prefix) prefix=$2; shift 2 ;;
+    --path) path=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ -n "$prefix" ] && [ $# -gt 0 ] || { echo "usage: $0 --prefix FOLDER [--path FOLDER] PROGRAM [ARG...]" >&2; exit 2; }
+
+WINEPREFIX=$prefix
+WINEDEBUG=-all
+# Neither Mono nor Gecko: a test program needs no .NET and no browser.
+WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+unset DISPLAY WAYLAND_DISPLAY
+[ -z "$path" ] || { WINEPATH=$path; export WINEPATH; }
+
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  if [ ! -f "$prefix/.ready" ]; then
+    rm -rf "$prefix"
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+    touch "$prefix/.ready"
+  fi
+) 9>"$prefix.lock"
+exec wine "$@"
