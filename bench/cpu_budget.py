@@ -8,7 +8,7 @@ For each runtime it prints the game's CPU per frame in flight and that of a
 minimal program drawing the same picture each frame, their ratio, and the
 CPU while the ball waits beside that of a minimal program that only opens the
 window and sleeps. Goals: ratio at most 1.10, waiting at most 0.5 % of a core
-above idle, a frame rate of at least 49. CPU time is read per thread from
+above idle, a frame rate of at least kit.RATE_GOAL. CPU time is read per thread from
 /proc/PID/task/*/schedstat (nanoseconds), so SDL's own threads count too."""
 import argparse
 import glob
@@ -115,7 +115,7 @@ def main():
                   f"{r['idle'] * 100:.2f}%; {above:+.2f} points "
                   f"[goal <= +0.5: {'ok' if above <= 0.5 else 'MISSED'}]")
             print(f"frame rate in the caption: {r['fps']:.2f} "
-                  f"[goal >= 49: {'ok' if r['fps'] >= 49 else 'MISSED'}]")
+                  f"[goal >= {kit.RATE_GOAL}: {'ok' if r['fps'] >= kit.RATE_GOAL else 'MISSED'}]")
             sys.stdout.flush()
     finally:
         server.stop()

@@ -24,7 +24,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
 import cpu_budget  # noqa: E402
 import kit  # noqa: E402
-from kit import browser  # noqa: E402
+from kit import chromium  # noqa: E402
+from kit.pages import Site  # noqa: E402
 # Installed before the page's own scripts: notes when each short timer
 # fires. The game's SDL_Delay of 1 to 20 ms is such a timer.
 TIMER_PROBE = """
@@ -70,8 +71,8 @@ def sizes(site):
 
 
 def web_run(site_dir, seconds):
-    site = browser.Site(site_dir)
-    chrome = browser.Browser()
+    site = Site(site_dir)
+    chrome = chromium.Chromium()
     try:
         page = chrome.new_page()
         page.viewport(800, 800)

@@ -17,21 +17,16 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
 import cpu_budget  # noqa: E402
 import kit  # noqa: E402
-from kit import browser, firefox, webkit  # noqa: E402
-from kit.pages import process_tree  # noqa: E402
+from kit import chromium, firefox, webkit  # noqa: E402
+from kit.pages import Site  # noqa: E402
 
 RUNNING = "typeof Module === 'object' && Module.calledRun === true"
-ENGINES = {"chromium": browser.Browser, "firefox": firefox.Firefox, "webkit": webkit.WebKit}
-
-
-def roots(engine):
-    if hasattr(engine, "procs"):
-        return [p.pid for p in engine.procs]
-    return [engine.proc.pid]
+ENGINES = {e.NAME: e for e in (chromium.Chromium, firefox.Firefox, webkit.WebKit)}
 
 
 def cpu(engine):
-    return sum(cpu_budget.cpu_ns(pid) for pid in process_tree(*roots(engine)))
+    """The CPU time of every process the engine runs."""
+    return sum(cpu_budget.cpu_ns(pid) for pid in engine.pids())
 
 
 def cold_start(make, url):
@@ -73,7 +68,7 @@ def main():
     ap.add_argument("--starts", type=int, default=3)
     ap.add_argument("--engines", default=",".join(ENGINES))
     args = ap.parse_args()
-    site = browser.Site(os.path.join(os.path.abspath(args.web_build), "site"))
+    site = Site(os.path.join(os.path.abspath(args.web_build), "site"))
     try:
         for name in args.engines.split(","):
             make = ENGINES[name]
@@ -81,7 +76,9 @@ def main():
             rate, core = play(make, site.url, args.seconds)
             print(f"{name}: cold start {min(starts):.2f} to {max(starts):.2f} s "
                   f"(median {statistics.median(starts):.2f}); title after {args.seconds:.0f} s "
-                  f"of flight {rate}; CPU in flight {core * 100:.1f}% of a core, all processes")
+                  f"of flight {rate} [goal >= {kit.RATE_GOAL}: "
+                  f"{'ok' if rate and rate >= kit.RATE_GOAL else 'MISSED'}]; "
+                  f"CPU in flight {core * 100:.1f}% of a core, all processes")
             sys.stdout.flush()
     finally:
         site.stop()

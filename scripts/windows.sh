@@ -60,6 +60,15 @@ SOURCES
   touch "$deps/.built"
 fi
 
+# A build folder made with the toolchain at another path starts afresh:
+# CMake keeps the path it was first given.
+for dir in "$out/game" "$out/tests"; do
+  if [ -f "$dir/CMakeCache.txt" ] &&
+     ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+done
+
 # The game as it ships: no tests in its build.
 cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DKELVORA_TESTS=OFF >/dev/null

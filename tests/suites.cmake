@@ -32,11 +32,13 @@ endfunction()
 kelvora_python_suites(e2e e2e 900
   KELVORA_GAME=$<TARGET_FILE:kelvora> KELVORA_SHIM=$<TARGET_FILE:kelvora_test_shim>
   KELVORA_REPLAY=$<TARGET_FILE:kelvora_replay> KELVORA_SOURCE=${PROJECT_SOURCE_DIR}
-  KELVORA_BUILD=${CMAKE_BINARY_DIR} KELVORA_VERSION=${PROJECT_VERSION})
+  KELVORA_BUILD=${CMAKE_BINARY_DIR} KELVORA_VERSION=${PROJECT_VERSION}
+  KELVORA_FLOOR=$<TARGET_FILE:minimal_sdl>)
 
 # The Debian package: built, checked with lintian, installed, played, purged.
 kelvora_python_suites(package package 1800
-  KELVORA_VERSION=${PROJECT_VERSION} KELVORA_SOURCE=${PROJECT_SOURCE_DIR})
+  KELVORA_VERSION=${PROJECT_VERSION} KELVORA_SOURCE=${PROJECT_SOURCE_DIR}
+  KELVORA_GAME=$<TARGET_FILE:kelvora>)
 
 # The web version in three browser engines, and its physics under node
 # against this build's. The test script builds it first, as scripts/web.sh

@@ -4,7 +4,6 @@ import os
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import kit
@@ -21,7 +20,8 @@ class FramesTest(kit.WindowTest):
     # (the paddle stands at 0 from frame 38 on).
     CLOCK = "1011"
     LAUNCH = 108
-    HOLD_SECONDS = 3.0
+    # Three seconds of play at the game's pace: the bounce and the way back up.
+    FRAMES = 150
 
     @classmethod
     def setUpClass(cls):
@@ -32,9 +32,10 @@ class FramesTest(kit.WindowTest):
         try:
             if game.wait_window() is None:
                 raise AssertionError("the game ended before its window appeared")
-            time.sleep(0.5)
+            game.wait_drawn()
             game.keydown("Left")
-            time.sleep(cls.HOLD_SECONDS)
+            kit.until(lambda: len(kit.read_draw_log(log)) > cls.FRAMES, interval=0.2,
+                      what=f"{cls.FRAMES} frames drawn")
             # Ended with the arrow still held: a release would move the paddle.
             game.signal(signal.SIGTERM)
             cls.status = game.wait(30)
@@ -47,7 +48,7 @@ class FramesTest(kit.WindowTest):
 
     def test_game_ended_cleanly_after_enough_frames(self):
         self.assertEqual(self.status, 0)
-        self.assertGreater(len(self.frames), 120, "fewer frames than the game needs")
+        self.assertGreater(len(self.frames), self.FRAMES, "fewer frames than the game needs")
 
     def test_every_frame_draws_background_paddle_ball_then_bricks(self):
         grid = [(kit.BRICK, x, y) for x, y in kit.brick_places()]

@@ -17,20 +17,23 @@ import kit
 RUN = [os.path.join(kit.SOURCE, "scripts", "run.sh")]
 
 
-class RunCommandTest(kit.WindowTest):
-    """The game as the README starts it."""
+class RunCommandPlayTest(kit.PlayChecks, kit.WindowTest):
+    """The game as the README starts it, which builds it first where it has
+    not been built."""
 
-    def test_run_command_plays_and_reports_the_frame_rate(self):
-        game = self.start(kit.Command(RUN))
-        self.assertIsNotNone(game.wait_window(timeout=240), "the run command ended early")
-        self.assertEqual(game.caption(), kit.CAPTION)
-        time.sleep(0.3)
-        self.launch_and_check_the_frame_rate(game)
-        self.assertEqual(game.close(), 0)
+    def start_kind(self):
+        return kit.Command(RUN)
+
+    def play(self):
+        return self.start_window(timeout=600)
+
+
+class RunCommandTest(kit.WindowTest):
+    """What the README's command does around the game."""
 
     def test_run_command_explains_a_failure(self):
-        game = self.start(kit.Command(RUN), env={"SDL_VIDEODRIVER": "no-such-driver"})
-        self.assertEqual(game.wait(240), 1)
+        game = self.start(kit.Command(RUN), env=kit.Built().without_window())
+        self.assertEqual(game.wait(600), kit.NO_WINDOW.code)
         _, err = game.output()
         self.assertIn("the window did not open", err)
 
@@ -128,6 +131,21 @@ class InstalledTree(kit.WindowTest):
         os.chmod(self.game, 0o755)
 
 
+class InstalledPlayTest(kit.PlayChecks, kit.EndingChecks, kit.PictureChecks, InstalledTree):
+    """The installed launcher, started from another folder: the checks every
+    platform's game passes, and a line for the missing or broken picture."""
+
+    def start_kind(self):
+        return kit.Installed(self.launcher, cwd=tempfile.gettempdir(), prefix=self.prefix)
+
+    def assert_no_picture(self, game):
+        super().assert_no_picture(game)
+        out, err = game.output()
+        lines = [line for line in err.splitlines() if line.startswith("kelvora:")]
+        self.assertEqual(len(lines), 1, err)
+        self.assertTrue(lines[0].startswith("kelvora: a picture could not be loaded from "), err)
+
+
 class InstallTest(InstalledTree):
     def test_installed_files(self):
         for path in ["bin/kelvora", "libexec/kelvora/kelvora",
@@ -140,9 +158,9 @@ class InstallTest(InstalledTree):
             self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)), path)
         self.assertTrue(os.access(self.launcher, os.X_OK))
         for size in (48, 64, 128, 256):
-            icon = Image.open(os.path.join(
-                self.prefix, f"share/icons/hicolor/{size}x{size}/apps/{self.APP_ID}.png"))
-            self.assertEqual(icon.size, (size, size))
+            with Image.open(os.path.join(
+                    self.prefix, f"share/icons/hicolor/{size}x{size}/apps/{self.APP_ID}.png")) as icon:
+                self.assertEqual(icon.size, (size, size))
         with open(os.path.join(self.prefix, f"share/applications/{self.APP_ID}.desktop")) as f:
             desktop = f.read().splitlines()
         for line in ("Exec=kelvora", "TryExec=kelvora", f"Icon={self.APP_ID}",
@@ -159,14 +177,13 @@ class InstallTest(InstalledTree):
         shot = game.screenshot()
         self.assertEqual(len(kit.bricks_standing(shot)), 12)
         game.key("space")
-        time.sleep(1.2)
-        game.wait_caption(kit.CAPTION_PATTERN, 3)
+        game.wait_caption(kit.CAPTION_PATTERN)
         self.assertEqual(game.close(), 0)
 
     def test_installed_launcher_explains_a_missing_picture(self):
         os.remove(os.path.join(self.prefix, "share", "kelvora", "ball.png"))
         game = self.start(kit.Installed(self.launcher))
-        self.assertEqual(game.wait(30), 2)
+        self.assertEqual(game.wait(), 2)
         _, err = game.output()
         self.assertIn("a picture could not be loaded", err)
 
@@ -207,9 +224,9 @@ class InstallTest(InstalledTree):
             game = kit.Game(server, kit.Installed(self.launcher))
             try:
                 self.assertIsNotNone(game.wait_window())
-                time.sleep(0.5)
+                game.wait_drawn()
                 server.stop()
-                self.assertEqual(game.wait(30), 1)
+                self.assertEqual(game.wait(), 1)
                 _, err = game.output()
             finally:
                 game.kill()
@@ -291,7 +308,7 @@ class LauncherTest(InstalledTree):
                 time.sleep(0.3)
                 # Only the launcher is told: the game is its child.
                 game.signal(sig)
-                status = game.wait(10)
+                status = game.wait()
                 self.assertEqual((status, game.output(timeout=5)), (0, ("", "")))
                 self.assertFalse(os.path.exists(f"/proc/{pid}"), "the game is still running")
 

@@ -1,89 +1,26 @@
 """The built game played as a person plays it, in a real X window: the
-opening picture, the paddle, the flight, the bricks, the caption and the
-ways a game ends."""
+checks every platform's game passes, and what only the desktop build shows
+(a clock fixed by the test shim, focus changes, signals, the frame rate
+beside a minimal SDL program)."""
 import os
-import re
 import signal
+import statistics
+import tempfile
 import time
 import unittest
 
 import kit
 
-# The README's run command: how a player starts the game.
-RUN = [os.path.join(kit.SOURCE, "scripts", "run.sh")]
+# The yardstick for the frame rate: a minimal SDL program that draws the
+# game's frame and paces itself to 20 ms, as the game does.
+FLOOR = os.environ.get("KELVORA_FLOOR", "")
 
 
-class OpeningTest(kit.WindowTest):
-    def test_opening_picture(self):
-        game = self.start_window(kit.Command(RUN), timeout=240)
-        self.assertEqual(game.caption(), kit.CAPTION)
-        shot = game.screenshot()
-        self.assertEqual(shot.size, (480, 640))
-
-        # Twelve bricks at their places, pixel for pixel (PNG is lossless).
-        self.assertEqual(kit.bricks_standing(shot), kit.brick_places())
-
-        # The paddle at (190, 580), 100 by 20.
-        board = kit.picture("board.png")
-        self.assertEqual(shot.getpixel((190, 580)), board.getpixel((0, 0)))
-        self.assertEqual(shot.getpixel((289, 599)), board.getpixel((99, 19)))
-        self.assertEqual(kit.paddle_x(shot, board), 190)
-
-        # The ball picture at (230, 560): its middle drawn, its cyan corners
-        # not drawn, so the background shows through there.
-        ball = kit.picture("ball.png")
-        universe = kit.picture("universe.jpg")
-        self.assertEqual(shot.getpixel((240, 570)), ball.getpixel((10, 10)))
-        for x, y in [(230, 560), (249, 560), (230, 579), (249, 579), (231, 561)]:
-            self.assertEqual(ball.getpixel((x - 230, y - 560)), kit.CYAN)
-            self.assertNotEqual(shot.getpixel((x, y)), kit.CYAN)
-            self.assertTrue(kit.near(shot.getpixel((x, y)), universe.getpixel((x, y)), kit.JPEG_TOLERANCE),
-                            (x, y, shot.getpixel((x, y)), universe.getpixel((x, y))))
-
-        # Background elsewhere, close to the JPEG as decoded here.
-        for x, y in [(5, 5), (470, 630), (240, 400), (20, 590)]:
-            self.assertTrue(kit.near(shot.getpixel((x, y)), universe.getpixel((x, y)), kit.JPEG_TOLERANCE))
-
-        # Nothing moves while the ball waits.
-        time.sleep(1.0)
-        self.assertEqual(list(game.screenshot().getdata()), list(shot.getdata()))
-        self.assertEqual(game.caption(), kit.CAPTION)
-        self.assertEqual(game.close(), 0)
+class BuiltPlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowTest):
+    """The built game, started from the folder of its pictures."""
 
 
-class PaddleTest(kit.WindowTest):
-    def test_arrow_keys_move_the_paddle_to_the_edges_and_no_further(self):
-        game = self.start_window(kit.Command(RUN), timeout=240)
-        game.keydown("Right")  # also launches the ball
-        seen = self.sample_paddle(game, 2.8)
-        game.keyup("Right")
-        xs = [x for _, x in seen]
-        self.assertTrue(xs, "paddle never seen")
-        self.assertEqual(xs[-1], 380)
-        self.assertTrue(all(x % 5 == 0 for x in xs), xs)
-        self.assertEqual(xs, sorted(xs), "the paddle went back while right was held")
-        # 5 pixels a frame at 50 frames a second: 250 pixels a second.
-        moving = [(t, x) for t, x in seen if 190 < x < 380]
-        if len(moving) >= 2:
-            (t0, x0), (t1, x1) = moving[0], moving[-1]
-            if t1 - t0 > 0.3:
-                rate = (x1 - x0) / (t1 - t0)
-                self.assertGreater(rate, 180)
-                self.assertLess(rate, 290)
-        time.sleep(0.3)
-        self.assertEqual(kit.paddle_x(game.screenshot()), 380)
-
-        game.keydown("Left")
-        seen = self.sample_paddle(game, 2.8)
-        game.keyup("Left")
-        xs = [x for _, x in seen]
-        self.assertEqual(xs[-1], 0)
-        self.assertEqual(xs, sorted(xs, reverse=True))
-        time.sleep(0.3)
-        self.assertEqual(kit.paddle_x(game.screenshot()), 0)
-        self.assertEqual(game.close(), 0)
-
-
+class FocusTest(kit.WindowTest):
     def test_focus_changes_while_an_arrow_is_held_leave_no_drift(self):
         """An arrow whose press or release goes to another window: once it is
         up, the paddle stands still wherever it is."""
@@ -97,7 +34,8 @@ class PaddleTest(kit.WindowTest):
             with self.subTest(what), kit.OtherWindow(self.server) as other:
                 game = self.start_window()
                 game.key("space")  # the launch: from now on the paddle moves
-                time.sleep(0.3)
+                kit.until(lambda: kit.ball_centre(game.screenshot()) != kit.BALL_START,
+                          what="the launch")
                 for step in steps:
                     if step == "down":
                         game.keydown("Right")
@@ -113,88 +51,105 @@ class PaddleTest(kit.WindowTest):
                 time.sleep(0.8)
                 last = self.paddle_now(game)
                 self.assertEqual(first, last, "the paddle runs with no key held")
-                self.assertGreaterEqual(first, 190)
+                self.assertGreaterEqual(first, kit.PADDLE_START)
                 self.assertEqual(game.close(), 0)
 
 
 class FlightTest(kit.WindowTest):
-    def test_launch_and_flight(self):
-        game = self.start_window(env={"KELVORA_SHIM_TIME": "1000"}, preload=True)
+    # A fixed clock gives a fixed launch angle: the same game every time.
+    CLOCK = {"KELVORA_SHIM_TIME": "1000"}
+
+    def test_space_launches_the_ball_and_leaves_the_paddle(self):
+        game = self.start_window(env=self.CLOCK, preload=True)
         ball = kit.picture("ball.png")
-        self.assertEqual(kit.ball_centre(game.screenshot(), ball), (240, 570))
+        self.assertEqual(kit.ball_centre(game.screenshot(), ball), kit.BALL_START)
         game.key("space")
-        time.sleep(0.3)
-        first = kit.ball_centre(game.screenshot(), ball)
-        self.assertIsNotNone(first)
-        self.assertLess(first[1], 570, "the ball did not go up")
-        time.sleep(0.2)
-        second = kit.ball_centre(game.screenshot(), ball)
-        self.assertNotEqual(first, second, "the ball stands still")
+        first = kit.until(lambda: (lambda c: c if c and c[1] < 570 else None)(
+            kit.ball_centre(game.screenshot(), ball)), what="the ball off the paddle")
+        kit.until(lambda: kit.ball_centre(game.screenshot(), ball) != first,
+                  what="the ball moving on")
         # The paddle stays where it was: space is no arrow.
-        self.assertEqual(kit.paddle_x(game.screenshot()), 190)
+        self.assertEqual(kit.paddle_x(game.screenshot()), kit.PADDLE_START)
         self.assertEqual(game.close(), 0)
 
-
-class BricksTest(kit.WindowTest):
-    def test_bricks_disappear_in_a_longer_game(self):
-        # A fixed clock gives a fixed launch angle: the same game every time.
-        game = self.start_window(env={"KELVORA_SHIM_TIME": "1000"}, preload=True)
+    def test_bricks_disappear_and_never_come_back(self):
+        game = self.start_window(env=self.CLOCK, preload=True)
         game.key("space")
         brick = kit.picture("brick.png")
         counts = []
-        end = time.time() + 8
-        while time.time() < end:
+
+        def standing():
             counts.append(len(kit.bricks_standing(game.screenshot(), brick)))
-            time.sleep(0.2)
+            return counts[-1]
+        kit.until(lambda: standing() < 12, interval=0.2, what="a brick broken")
+        # And for some seconds after, none comes back.
+        end = time.time() + 3
+        while time.time() < end:
+            standing()
         self.assertEqual(counts, sorted(counts, reverse=True), "bricks came back")
-        self.assertLess(counts[-1], 12, "no brick was broken")
         self.assertEqual(game.close(), 0)
 
     def test_same_clock_same_game(self):
-        finals = []
+        """Two games with the same clock and the same key draw the same
+        frames, one for one."""
+        games = []
         for _ in range(2):
-            game = self.start_window(env={"KELVORA_SHIM_TIME": "777"}, preload=True)
+            log = tempfile.mktemp(prefix="kelvora-draw-", suffix=".log")
+            self.addCleanup(lambda path=log: os.path.exists(path) and os.remove(path))
+            game = self.start_window(env={"KELVORA_SHIM_TIME": "777", "KELVORA_SHIM_DRAW_LOG": log},
+                                     preload=True)
             game.key("space")
-            time.sleep(4)
-            game.signal(signal.SIGSTOP)
-            finals.append(kit.bricks_standing(game.screenshot()))
-            game.signal(signal.SIGCONT)
+            # 150 frames: three seconds of play at the game's pace.
+            kit.until(lambda: len(kit.read_draw_log(log)) > 150, interval=0.2,
+                      what="150 frames drawn")
             game.signal(signal.SIGTERM)
             self.assert_ended(game, 0)
-        # Frames are paced by the clock, so the two games may be a frame or
-        # two apart; the bricks standing after 4 s are the same all the same
-        # unless a brick broke just then.
-        self.assertLessEqual(abs(len(finals[0]) - len(finals[1])), 1, finals)
+            games.append(kit.read_draw_log(log))
+        frames = min(len(g) for g in games)
+        self.assertEqual(games[0][:frames], games[1][:frames])
 
 
 class CaptionTest(kit.WindowTest):
-    def test_frame_rate_in_the_caption(self):
-        game = self.start_window()
-        self.assertEqual(game.caption(), kit.CAPTION)
-        self.launch_and_check_the_frame_rate(game)
-        self.assertEqual(game.close(), 0)
-
     def test_first_refresh_after_a_long_wait_reports_a_low_rate(self):
         game = self.start_window()
         time.sleep(2.5)
         game.key("space")
-        text = game.wait_caption(kit.CAPTION_PATTERN, 3)
-        rate = float(re.fullmatch(kit.CAPTION_PATTERN, text).group(1))
-        self.assertLess(rate, 1.0, text)
+        text = game.wait_caption(kit.CAPTION_PATTERN)
+        self.assertLess(kit.caption_rate(text), 1.0, text)
+        self.assertEqual(game.close(), 0)
+
+    def test_frame_rate_keeps_up_with_a_minimal_sdl_program_beside_it(self):
+        """Beside a minimal SDL program that draws the same frame, paced the
+        same way, at the same time on the same display, the game shows as
+        many frames a second, within a share that leaves the machine's
+        own load out of it."""
+        kit.require_build("KELVORA_FLOOR", FLOOR)
+        game = self.start_window()
+        game.key("space")
+        floor = self.start(kit.Command([FLOOR, "frame"], cwd=kit.ASSETS))
+        kit.until(lambda: floor.proc.poll() is not None or self.server.xdotool(
+            "search", "--onlyvisible", "--name", "^minimal frame").stdout.strip(),
+            interval=0.1, what="the minimal program's window")
+        started = time.time()
+        rates = []
+        while len(rates) < 4:
+            text = game.wait_caption(kit.CAPTION_PATTERN)
+            if not rates or text != rates[-1][0]:
+                rates.append((text, kit.caption_rate(text)))
+            time.sleep(0.2)
+        floor.signal(signal.SIGTERM)
+        self.assertEqual(floor.wait(), 0)
+        frames = int(floor.output()[0].strip())
+        floor_rate = frames / (time.time() - started)
+        # The first refresh may hold the time before the launch.
+        game_rate = statistics.mean(rate for _, rate in rates[1:])
+        print(f"\nthe game {game_rate:.2f} frames a second, the minimal program "
+              f"{floor_rate:.2f}", flush=True)
+        self.assertGreaterEqual(game_rate, kit.RATE_SHARE_OF_FLOOR * floor_rate, rates)
         self.assertEqual(game.close(), 0)
 
 
 class EndingTest(kit.WindowTest):
-    def test_close_request_while_waiting(self):
-        game = self.start_window()
-        self.assertEqual(game.close(), 0)
-
-    def test_close_request_while_flying(self):
-        game = self.start_window()
-        game.key("space")
-        time.sleep(1)
-        self.assertEqual(game.close(), 0)
-
     def test_sigterm_while_waiting(self):
         game = self.start_window()
         game.signal(signal.SIGTERM)
@@ -202,18 +157,29 @@ class EndingTest(kit.WindowTest):
 
     def test_sigterm_and_sigint_while_flying(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
-            game = self.start_window()
-            game.key("Left")
-            time.sleep(1)
-            game.signal(sig)
-            self.assert_ended(game, 0)
+            with self.subTest(sig.name):
+                game = self.start_window()
+                game.key("Left")
+                kit.until(lambda: kit.ball_centre(game.screenshot()) != kit.BALL_START,
+                          what="the launch")
+                game.signal(sig)
+                self.assert_ended(game, 0)
 
     def test_keeps_running_after_the_ball_is_lost(self):
         game = self.start_window(env={"KELVORA_SHIM_TIME": "1000"}, preload=True)
         game.key("space")
-        # Move the paddle away to the left edge: the ball is lost soon.
+        # The paddle to the left edge: the ball falls past it and is gone.
         game.keydown("Left")
-        time.sleep(6)
+        # Gone: for two seconds in a row, nowhere on screen.
+        gone_since = []
+
+        def lost():
+            if kit.ball_centre(game.screenshot()) is None:
+                gone_since.append(gone_since[-1] if gone_since else time.time())
+            else:
+                gone_since.clear()
+            return gone_since and time.time() - gone_since[-1] > 2.0
+        kit.until(lost, interval=0.2, what="the ball lost")
         game.keyup("Left")
         self.assertIsNone(game.proc.poll(), "the game ended by itself")
         self.assertEqual(game.close(), 0)

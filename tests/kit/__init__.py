@@ -7,14 +7,18 @@ and the readers of what it shows.
         game.key("space")
         kit.paddle_x(game.screenshot())
 """
-from .cases import BUILD, JPEG_TOLERANCE, WindowTest, require_build
+from .cases import BUILD, WindowTest, require_build
+from .checks import (BALL_START, EITHER, FAILS, JPEG_TOLERANCE, LEFT_EDGE, PADDLE_START, PLAYS,
+                     RIGHT_EDGE, EndingChecks, PictureChecks, PlayChecks, broken_pictures)
 from .display import OtherWindow, XServer
 from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, blit_kind, read_draw_log,
                       replay_lines)
 from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, HEIGHT, NO_FRAME,
-                    NO_PICTURE, NO_WINDOW, OK, PICTURES, SOURCE, STATUSES, WIDTH, WM_CLASS,
-                    Status, caption_rate, sdl12_compat_folder)
-from .game import GAME, SHIM, Built, Command, Game, Installed, asset_copy, running
+                    NO_PICTURE, NO_WINDOW, OK, PICTURES, RATE_CAP, RATE_GOAL,
+                    RATE_SHARE_OF_FLOOR, SOURCE, STATUSES, WIDTH, WM_CLASS, Status, caption_rate,
+                    sdl12_compat_folder)
+from .game import (GAME, PATIENCE, SHIM, Built, Command, Game, Installed, asset_copy,
+                   fill_pictures, running, until)
 from .wine import Wine, WinePrefix
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, differing, near,
                      paddle_x, picture)

@@ -2,23 +2,41 @@
 through xdotool (XTEST), and windows of the test's own to take the focus."""
 import os
 import subprocess
+import tempfile
 import time
 
 from Xlib import X, display as xdisplay, protocol
+
+from .procs import stop_process
 
 
 class XServer:
     """An Xvfb display of its own; -noreset keeps it up between clients."""
 
+    # Bounds for a machine that is slow or busy; a server that misses them
+    # is started once more before the tests give up on it.
+    START_TIMEOUT = 60
+    TRIES = 2
+
     def __init__(self):
+        for attempt in range(self.TRIES):
+            try:
+                self.start()
+                return
+            except RuntimeError:
+                if attempt == self.TRIES - 1:
+                    raise
+
+    def start(self):
+        self.log = tempfile.TemporaryFile()
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x800x24", "-noreset",
              "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write_fd)
         number = b""
-        deadline = time.time() + 20
+        deadline = time.time() + self.START_TIMEOUT
         with os.fdopen(read_fd, "rb") as pipe:
             while not number.endswith(b"\n") and time.time() < deadline:
                 chunk = pipe.read(1)
@@ -26,27 +44,30 @@ class XServer:
                     break
                 number += chunk
         if not number.strip():
-            self.stop()
-            raise RuntimeError("Xvfb did not start")
+            self.fail("Xvfb did not start")
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy")
         self.env.pop("SDL_VIDEODRIVER", None)
-        while time.time() < deadline:
-            if subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
+        answer = None
+        while time.time() < deadline and self.proc.poll() is None:
+            answer = subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, text=True)
+            if answer.returncode == 0:
                 return
             time.sleep(0.1)
+        self.fail(f"Xvfb on {self.name} does not answer"
+                  + (f" ({answer.stderr.strip()})" if answer else ""))
+
+    def fail(self, why):
+        """Stops the server and says why it cannot be used, with what it said."""
+        self.log.seek(0)
+        said = self.log.read().decode(errors="replace").strip().splitlines()[-5:]
         self.stop()
-        raise RuntimeError("Xvfb does not answer")
+        raise RuntimeError(why + (": " + " | ".join(said) if said else ""))
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
+        self.log.close()
 
     def __enter__(self):
         return self
@@ -56,7 +77,7 @@ class XServer:
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
-                              timeout=20)
+                              timeout=60)
 
     def close_request(self, window):
         """What a window manager sends when the player clicks close."""
@@ -69,6 +90,18 @@ class XServer:
                                                data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
             win.send_event(msg, event_mask=X.NoEventMask)
             d.sync()  # a round trip: the server has taken the request before we hang up
+        finally:
+            d.close()
+
+    def window_pid(self, window):
+        """The process that says it owns a window (_NET_WM_PID), or None."""
+        d = xdisplay.Display(self.name)
+        try:
+            prop = d.create_resource_object("window", int(window)).get_full_property(
+                d.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+            return int(prop.value[0]) if prop and len(prop.value) else None
+        except Exception:  # the window is gone
+            return None
         finally:
             d.close()
 

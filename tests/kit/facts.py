@@ -12,6 +12,18 @@ WIDTH, HEIGHT = 480, 640
 CAPTION = "Kelvora"
 CAPTION_PATTERN = re.compile(r"Kelvora  \(FPS: ([0-9.]+(?:e[+-]?[0-9]+)?)\)")
 
+# The frame rate: at most one frame every 20 ms. Paced on the whole-millisecond
+# tick counter, a refresh's window can hold one frame more than its length in
+# 20 ms steps: 51 frames in 1019 ms read 50.0491, which the caption writes in
+# single precision. No caption ever reads more than this.
+RATE_CAP = 50.05
+# How close a game comes to the cap is the machine's as much as the game's:
+# the functional tests hold the desktop game to this share of a minimal SDL
+# program's rate, run beside it at the same time; the benchmarks hold every
+# platform's game to RATE_GOAL on a machine of their own.
+RATE_SHARE_OF_FLOOR = 0.9
+RATE_GOAL = 49
+
 # The pictures, opened by bare name from the working folder.
 PICTURES = ("universe.jpg", "board.png", "ball.png", "brick.png")
 # Transparent in them, exactly this colour and no other.

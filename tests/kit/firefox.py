@@ -18,7 +18,8 @@ import threading
 
 from PIL import Image
 
-from .pages import JsonSocket, Polling, WebDriverKeys
+from .pages import EngineBase, JsonSocket, PageBase, WebDriverKeys
+from .procs import process_tree, stop_process
 
 
 class ConnectionTrap:
@@ -114,8 +115,12 @@ def unwrap(remote):
     return remote.get("value")
 
 
-class Firefox:
+class Firefox(EngineBase):
     """One headless Firefox ESR with a profile of its own."""
+
+    NAME = "firefox"
+    # Headless Firefox has no touch screen to emulate through BiDi.
+    TOUCH = False
 
     def __init__(self):
         self.trap = ConnectionTrap()
@@ -130,28 +135,37 @@ class Firefox:
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env,
             start_new_session=True)
         self.url = None
+        self.socket = None
         ready = threading.Event()
 
         def read():
+            # To its end, so that Firefox never blocks on a full pipe.
             for line in self.proc.stderr:
                 if "WebDriver BiDi listening on " in line and not self.url:
                     self.url = line.split("listening on ", 1)[1].strip()
                     ready.set()
-        threading.Thread(target=read, daemon=True).start()
-        if not ready.wait(60):
+        self.reader = threading.Thread(target=read, daemon=True)
+        self.reader.start()
+        try:
+            if not ready.wait(60):
+                raise RuntimeError("Firefox did not start its WebDriver BiDi server")
+            # By the address it allows: it may name itself localhost.
+            port = self.url.rsplit(":", 1)[1].strip("/")
+            self.socket = JsonSocket(f"ws://127.0.0.1:{port}/session", timeout=60)
+            self.call("session.new", capabilities={})
+            self.call("session.subscribe", events=["log.entryAdded"])
+        except Exception:
             self.stop()
-            raise RuntimeError("Firefox did not start its WebDriver BiDi server")
-        # By the address it allows: it may name itself localhost.
-        port = self.url.rsplit(":", 1)[1].strip("/")
-        self.socket = JsonSocket(f"ws://127.0.0.1:{port}/session", timeout=60)
-        self.call("session.new", capabilities={})
-        self.call("session.subscribe", events=["log.entryAdded"])
+            raise
 
     def call(self, method, **params):
         return self.socket.command(method, **params)
 
     def new_page(self):
-        return Page(self, self.call("browsingContext.create", type="tab")["context"])
+        return FirefoxPage(self, self.call("browsingContext.create", type="tab")["context"])
+
+    def pids(self):
+        return process_tree(self.proc.pid)
 
     def connections(self):
         """What tried to leave loopback so far: the first line of each."""
@@ -159,25 +173,23 @@ class Firefox:
 
     def stop(self):
         try:
-            if getattr(self, "socket", None):
+            if self.socket is not None:
                 try:
                     self.call("session.end")
                 except Exception:
                     pass
                 self.socket.close()
         finally:
-            if self.proc.poll() is None:
-                self.proc.terminate()
-                try:
-                    self.proc.wait(15)
-                except subprocess.TimeoutExpired:
-                    os.killpg(self.proc.pid, 9)
-                    self.proc.wait()
+            # Its content processes too, which hold its error output open.
+            stop_process(self.proc, group=True)
+            self.reader.join(15)
+            if not self.reader.is_alive():
+                self.proc.stderr.close()
             self.trap.stop()
             shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page(Polling, WebDriverKeys):
+class FirefoxPage(PageBase, WebDriverKeys):
     """One tab: the calls the page tests make, as WebDriver BiDi has them."""
 
     def __init__(self, browser, context):

@@ -14,32 +14,114 @@ from PIL import Image
 
 from .display import XServer
 from .facts import ASSETS, CAPTION, PICTURES
+from .pixels import bricks_standing, paddle_x
+from .procs import process_tree
 
 GAME = os.environ.get("KELVORA_GAME", "")
 SHIM = os.environ.get("KELVORA_SHIM", "")
+# How long a test waits for what the game does at once on an idle machine:
+# a bound for a machine that is slow or busy, never a measure of speed.
+PATIENCE = 60
+
+
+def until(probe, timeout=PATIENCE, interval=0.05, what="it"):
+    """Calls probe until it gives a true value, and gives that value; fails
+    after timeout seconds."""
+    deadline = time.time() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.time() > deadline:
+            raise AssertionError(f"waited {timeout} s for {what}")
+        time.sleep(interval)
+
+
+def fill_pictures(folder, source, skip=None, replace=None):
+    """The pictures of source put into folder, one of them left out, or some
+    replaced: by the bytes given, or made at their path by a callable (a
+    FIFO, a link)."""
+    for name in PICTURES:
+        target = os.path.join(folder, name)
+        if os.path.lexists(target):
+            os.remove(target)
+        data = (replace or {}).get(name)
+        if name == skip:
+            continue
+        if data is None:
+            shutil.copy(os.path.join(source, name), target)
+        elif callable(data):
+            data(target)
+        else:
+            with open(target, "wb") as f:
+                f.write(data)
 
 
 class Built:
     """The built game, started from a folder of pictures (the game's own by
     default), under a wrapper such as valgrind if one is given."""
 
+    framed = False
+
     def __init__(self, binary=None, cwd=ASSETS, wrap=()):
-        self.argv = [*wrap, binary or GAME]
+        self.binary = binary or GAME
+        self.wrap = tuple(wrap)
+        self.argv = [*self.wrap, self.binary]
         self.cwd = cwd
         self.env = {}
+
+    def with_pictures(self, skip=None, replace=None):
+        """The same start from a scratch folder of pictures, one left out or
+        some replaced; its scratch folder is the caller's to remove."""
+        folder = tempfile.mkdtemp(prefix="kelvora-pictures-")
+        fill_pictures(folder, self.cwd, skip, replace)
+        start = Built(self.binary, folder, self.wrap)
+        start.scratch = folder
+        return start
+
+    def without_window(self):
+        """The environment in which the game's window cannot open."""
+        return {"SDL_VIDEODRIVER": "no-such-driver"}
 
 
 class Installed:
-    """An installed launcher, started from any folder, as a player starts it."""
+    """An installed launcher, started from any folder, as a player starts it.
+    prefix is the installed tree, where it is known: its pictures are in
+    data, relative to it."""
 
-    def __init__(self, launcher, cwd="/", args=()):
-        self.argv = [launcher, *args]
+    framed = False
+
+    def __init__(self, launcher, cwd="/", args=(), prefix=None, data="share/kelvora"):
+        self.launcher = launcher
+        self.args = tuple(args)
+        self.argv = [launcher, *self.args]
         self.cwd = cwd
         self.env = {}
+        self.prefix = prefix
+        self.data = data
+
+    def with_pictures(self, skip=None, replace=None):
+        """The same start from a copy of the installed tree, which the
+        launcher finds beside itself, with one picture left out or some
+        replaced; its scratch folder is the caller's to remove."""
+        folder = tempfile.mkdtemp(prefix="kelvora-installed-")
+        tree = os.path.join(folder, "tree")
+        shutil.copytree(self.prefix, tree, symlinks=True)
+        fill_pictures(os.path.join(tree, self.data), os.path.join(self.prefix, self.data), skip,
+                      replace)
+        start = Installed(os.path.join(tree, os.path.relpath(self.launcher, self.prefix)),
+                          self.cwd, self.args, tree, self.data)
+        start.scratch = folder
+        return start
+
+    def without_window(self):
+        return {"SDL_VIDEODRIVER": "no-such-driver"}
 
 
 class Command:
     """Any command that ends up running the game, such as the README's."""
+
+    framed = False
 
     def __init__(self, argv, cwd="/", env=None):
         self.argv = list(argv)
@@ -67,28 +149,59 @@ class Game:
                                      start_new_session=True)
         self.window = None
 
-    def wait_window(self, timeout=60):
+    def find_window(self):
+        """The game's window if it is on screen now, else None."""
+        # Its caption finds it, on screen (Wine names a hidden one of its own
+        # too), and the process that owns it is this game's: a window of a
+        # game that just ended may linger a moment, and its id be taken by
+        # the next window.
+        ids = self.server.xdotool("search", "--onlyvisible", "--name",
+                                  "^" + CAPTION).stdout.split()
+        ours = process_tree(self.proc.pid)
+        ids = [i for i in ids if self.server.window_pid(i) in ours]
+        if not ids:
+            return None
+        self.window = ids[0]
+        # Keys go where the pointer is: there is no window manager.
+        self.server.xdotool("mousemove", "240", "320")
+        return self.window
+
+    def wait_window(self, timeout=PATIENCE):
         """Waits for the game's window; None if the game ended first."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+        found = until(lambda: "ended" if self.proc.poll() is not None else self.find_window(),
+                      timeout, 0.1, "the game's window")
+        return None if found == "ended" else found
+
+    def drawn(self):
+        """Whether the window shows a frame of the game yet: the caption is
+        set before the first flip, so the window may be there before its
+        picture is. The paddle, or a brick, in its place tells."""
+        try:
+            shot = self.screenshot()
+        except subprocess.CalledProcessError:
+            return False  # the window went as the game ended
+        return paddle_x(shot) is not None or bool(bricks_standing(shot))
+
+    def wait_drawn(self, timeout=PATIENCE):
+        """Waits until the window shows the game's picture, or the game ends."""
+        until(lambda: self.proc.poll() is not None or self.drawn(), timeout, 0.1,
+              "the game's picture")
+
+    def wait_drawn_or_end(self, timeout=PATIENCE):
+        """True once the game shows its opening picture, False if it ends
+        first."""
+        def shown():
             if self.proc.poll() is not None:
-                return None
-            # One game at a time on a server: its caption finds it.
-            # Only a window on screen: Wine names a hidden one of its own too.
-            ids = self.server.xdotool("search", "--onlyvisible", "--name",
-                                      "^" + CAPTION).stdout.split()
-            if ids:
-                self.window = ids[0]
-                # Keys go where the pointer is: there is no window manager.
-                self.server.xdotool("mousemove", "240", "320")
-                return self.window
-            time.sleep(0.1)
-        raise AssertionError("the game's window did not appear")
+                return "ended"
+            if (self.window or self.find_window()) and self.drawn():
+                return "drawn"
+            return None
+        return until(shown, timeout, 0.1, "the game's picture or its end") == "drawn"
 
     def caption(self):
         return self.server.xdotool("getwindowname", self.window).stdout.strip()
 
-    def wait_caption(self, pattern, timeout):
+    def wait_caption(self, pattern, timeout=PATIENCE):
         """The caption once it matches pattern (a compiled regex)."""
         deadline = time.time() + timeout
         text = ""
@@ -103,9 +216,9 @@ class Game:
         """The game's window as shown; within its frame where the start draws
         one (Wine's)."""
         png = subprocess.run(["import", "-window", self.window, "png:-"], env=self.env,
-                             capture_output=True, timeout=20, check=True).stdout
+                             capture_output=True, timeout=PATIENCE, check=True).stdout
         shot = Image.open(io.BytesIO(png)).convert("RGB")
-        if getattr(self.start, "framed", False):
+        if self.start.framed:
             from .wine import client_area
             shot = client_area(shot)
         return shot
@@ -123,7 +236,7 @@ class Game:
         """Gives the game's window the keyboard focus."""
         self.server.set_focus(self.window)
 
-    def close(self, timeout=30):
+    def close(self, timeout=PATIENCE):
         """One close request, as one click on the close button; the exit
         status."""
         self.close_request()
@@ -135,7 +248,7 @@ class Game:
     def signal(self, sig):
         os.kill(self.proc.pid, sig)
 
-    def wait(self, timeout=30):
+    def wait(self, timeout=PATIENCE):
         """The exit status; a game that does not end in time is killed and fails."""
         try:
             return self.proc.wait(timeout)
@@ -171,7 +284,7 @@ class Game:
 
 
 @contextlib.contextmanager
-def running(start=None, server=None, env=None, preload=False, window=True, timeout=60):
+def running(start=None, server=None, env=None, preload=False, window=True, timeout=PATIENCE):
     """The game started on a display, its window open unless window is
     false; a private display unless one is given. Both are stopped at the
     end of the with block, whatever happened in it."""
@@ -184,9 +297,7 @@ def running(start=None, server=None, env=None, preload=False, window=True, timeo
                 if game.wait_window(timeout) is None:
                     raise AssertionError("the game ended before its window appeared: "
                                          + repr(game.output()))
-                # The opening picture is shown right after the caption is
-                # set: give the first flip a moment.
-                time.sleep(0.5)
+                game.wait_drawn(timeout)
             yield game
         finally:
             game.kill()
@@ -198,13 +309,5 @@ def running(start=None, server=None, env=None, preload=False, window=True, timeo
 def asset_copy(skip=None, replace=None):
     """A scratch folder with the pictures, one of them left out or replaced."""
     folder = tempfile.mkdtemp(prefix="kelvora-pictures-")
-    for name in PICTURES:
-        if name == skip:
-            continue
-        target = os.path.join(folder, name)
-        if replace and name in replace:
-            with open(target, "wb") as f:
-                f.write(replace[name])
-        else:
-            shutil.copy(os.path.join(ASSETS, name), target)
+    fill_pictures(folder, ASSETS, skip, replace)
     return folder

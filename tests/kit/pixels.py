@@ -1,5 +1,6 @@
 """Reading the game off a screenshot: where the paddle, the ball and the
 bricks are, found by the pixels of their own pictures."""
+import functools
 import os
 
 from PIL import Image
@@ -7,7 +8,9 @@ from PIL import Image
 from .facts import ASSETS, CYAN
 
 
+@functools.lru_cache(maxsize=None)
 def picture(name):
+    """One of the game's pictures as decoded here, in RGB; not to be changed."""
     return Image.open(os.path.join(ASSETS, name)).convert("RGB")
 
 

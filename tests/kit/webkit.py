@@ -7,6 +7,7 @@ and now and then loses the page. Without it WebDriver's screenshots hang, so
 a shot is the canvas read back; and the console is not reachable through
 the driver, so a suite serves a copy of the page with CONSOLE_HOOK in it."""
 import base64
+import glob
 import io
 import json
 import os
@@ -17,11 +18,22 @@ import urllib.request
 
 from PIL import Image
 
-from .pages import Polling, WebDriverKeys
-
 from .display import XServer
+from .pages import EngineBase, PageBase, WebDriverKeys
+from .procs import process_tree
 
-MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+def find_minibrowser():
+    """MiniBrowser from the KELVORA_MINIBROWSER setting, or where Debian puts
+    it for the machine's architecture."""
+    wanted = os.environ.get("KELVORA_MINIBROWSER")
+    if wanted:
+        return wanted
+    found = sorted(glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser"))
+    if not found:
+        raise RuntimeError("no MiniBrowser found: install webkit2gtk-driver or set "
+                           "KELVORA_MINIBROWSER")
+    return found[-1]
 
 # Keeps what the page says in its console, and its errors, for console().
 CONSOLE_HOOK = """<script>
@@ -49,8 +61,12 @@ def free_port():
         return s.getsockname()[1]
 
 
-class WebKit:
+class WebKit(EngineBase):
     """One MiniBrowser under automation, and the driver that speaks to it."""
+
+    NAME = "webkit"
+    # WebDriver's touch actions are not in WebKitWebDriver.
+    TOUCH = False
 
     def __init__(self):
         self.server = XServer()
@@ -60,28 +76,31 @@ class WebKit:
             env = dict(self.server.env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{inspector}",
                        WEBKIT_DISABLE_COMPOSITING_MODE="1")
             self.procs.append(subprocess.Popen(
-                [MINIBROWSER, "--automation"], env=env, stdout=subprocess.DEVNULL,
+                [find_minibrowser(), "--automation"], env=env, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL, start_new_session=True))
             self.base = f"http://127.0.0.1:{driver}"
             self.procs.append(subprocess.Popen(
                 ["WebKitWebDriver", f"--port={driver}", "--host=127.0.0.1",
                  f"--target=127.0.0.1:{inspector}"], env=env, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL, start_new_session=True))
-            deadline = time.time() + 30
+            # The driver up first; then one session, which may take a while
+            # on a busy machine (a second request would be refused).
+            deadline = time.time() + 120
             while True:
                 try:
-                    self.session = self.request("POST", "/session", {"capabilities": {
-                        "alwaysMatch": {"browserName": "MiniBrowser"}}})["sessionId"]
+                    self.request("GET", "/status", timeout=10)
                     break
                 except OSError:
                     if time.time() > deadline:
                         raise RuntimeError("WebKitWebDriver did not answer")
                     time.sleep(0.2)
+            self.session = self.request("POST", "/session", {"capabilities": {
+                "alwaysMatch": {"browserName": "MiniBrowser"}}}, timeout=120)["sessionId"]
         except Exception:
             self.stop()
             raise
 
-    def request(self, method, path, body=None, timeout=30):
+    def request(self, method, path, body=None, timeout=60):
         data = json.dumps(body).encode() if body is not None else None
         req = urllib.request.Request(self.base + path, data=data, method=method,
                                      headers={"Content-Type": "application/json"})
@@ -93,10 +112,10 @@ class WebKit:
 
     def new_page(self):
         # MiniBrowser under automation has one window: each page takes it over.
-        return Page(self)
+        return WebKitPage(self)
 
     def pids(self):
-        return [p.pid for p in self.procs]
+        return process_tree(*(p.pid for p in self.procs))
 
     def stop(self):
         try:
@@ -115,7 +134,7 @@ class WebKit:
         self.server.stop()
 
 
-class Page(Polling, WebDriverKeys):
+class WebKitPage(PageBase, WebDriverKeys):
     def __init__(self, browser):
         self.browser = browser
 

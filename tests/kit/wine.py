@@ -7,6 +7,7 @@ import subprocess
 import tempfile
 
 from .facts import HEIGHT, WIDTH
+from .game import fill_pictures
 
 
 class WinePrefix:
@@ -42,16 +43,42 @@ class WinePrefix:
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=60)
         shutil.rmtree(self.folder, ignore_errors=True)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
 
 class Wine:
     """kelvora.exe started from its own folder, where it finds its pictures,
     in a prefix; the window it shows has Wine's frame around the game."""
 
+    framed = True
+
     def __init__(self, prefix, folder, exe="kelvora.exe"):
+        self.prefix = prefix
+        self.exe = exe
         self.argv = ["wine", exe]
         self.cwd = folder
         self.env = dict(prefix.env)
-        self.framed = True
+
+    def with_pictures(self, skip=None, replace=None):
+        """The same start from a copy of the game's folder with one picture
+        left out or some replaced; its scratch folder is the caller's to
+        remove."""
+        folder = tempfile.mkdtemp(prefix="kelvora-win-")
+        for name in os.listdir(self.cwd):
+            if os.path.isfile(os.path.join(self.cwd, name)):
+                shutil.copy(os.path.join(self.cwd, name), folder)
+        fill_pictures(folder, self.cwd, skip, replace)
+        start = Wine(self.prefix, folder, self.exe)
+        start.scratch = folder
+        return start
+
+    def without_window(self):
+        """No display for Wine to open the window on."""
+        return {"DISPLAY": None}
 
 
 def client_area(shot):

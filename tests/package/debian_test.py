@@ -24,36 +24,54 @@ def as_root(*command):
                           env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
 
 
+class Package:
+    """The package, built once for the module's tests from a clean tree: the
+    files git tracks, as they are, and nothing built."""
+
+    work = deb = changes = unpacked = None
+
+
+def setUpModule():
+    if not VERSION:
+        raise unittest.SkipTest("KELVORA_VERSION is not set (run through ctest)")
+    Package.work = tempfile.mkdtemp(prefix="kelvora-deb-")
+    unittest.addModuleCleanup(shutil.rmtree, Package.work, True)
+    tree = os.path.join(Package.work, f"kelvora-{VERSION}")
+    files = subprocess.run(["git", "-C", kit.SOURCE, "ls-files", "-z"], check=True,
+                           capture_output=True).stdout.decode().split("\0")
+    for name in filter(None, files):
+        target = os.path.join(tree, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copy2(os.path.join(kit.SOURCE, name), target)
+    build = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree,
+                           capture_output=True, text=True, timeout=900)
+    if build.returncode != 0:
+        raise AssertionError("dpkg-buildpackage failed:\n" + build.stdout[-3000:] +
+                             build.stderr[-3000:])
+    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+    Package.deb = os.path.join(Package.work, f"kelvora_{VERSION}_{arch}.deb")
+    Package.changes = os.path.join(Package.work, f"kelvora_{VERSION}_{arch}.changes")
+    Package.unpacked = os.path.join(Package.work, "unpacked")
+    subprocess.run(["dpkg-deb", "-x", Package.deb, Package.unpacked], check=True)
+
+
+def install():
+    installed = as_root("apt-get", "-o", "DPkg::Lock::Timeout=300", "install", "-y",
+                        "--no-install-recommends", Package.deb)
+    if installed.returncode != 0:
+        raise AssertionError(installed.stdout + installed.stderr)
+
+
+def purge():
+    return as_root("apt-get", "-o", "DPkg::Lock::Timeout=300", "purge", "-y", "kelvora")
+
+
 class DebianPackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not VERSION:
-            raise unittest.SkipTest("KELVORA_VERSION is not set (run through ctest)")
-        cls.work = tempfile.mkdtemp(prefix="kelvora-deb-")
-        # A clean tree: the files git tracks, as they are, and nothing built.
-        tree = os.path.join(cls.work, f"kelvora-{VERSION}")
-        files = subprocess.run(["git", "-C", kit.SOURCE, "ls-files", "-z"], check=True,
-                               capture_output=True).stdout.decode().split("\0")
-        for name in filter(None, files):
-            target = os.path.join(tree, name)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            shutil.copy2(os.path.join(kit.SOURCE, name), target)
-        build = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree,
-                               capture_output=True, text=True, timeout=900)
-        if build.returncode != 0:
-            shutil.rmtree(cls.work)
-            raise AssertionError("dpkg-buildpackage failed:\n" + build.stdout[-3000:] +
-                                 build.stderr[-3000:])
-        arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
-                              check=True).stdout.strip()
-        cls.deb = os.path.join(cls.work, f"kelvora_{VERSION}_{arch}.deb")
-        cls.changes = os.path.join(cls.work, f"kelvora_{VERSION}_{arch}.changes")
-        cls.unpacked = os.path.join(cls.work, "unpacked")
-        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.unpacked], check=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
+        cls.work, cls.deb = Package.work, Package.deb
+        cls.changes, cls.unpacked = Package.changes, Package.unpacked
 
     def test_lintian_finds_no_error_and_no_warning(self):
         result = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning",
@@ -136,9 +154,7 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(len(icons), 1, "the catalogue has no 64 pixel icon")
 
     def test_installs_plays_and_purges_without_a_trace(self):
-        installed = as_root("apt-get", "-o", "DPkg::Lock::Timeout=300", "install", "-y",
-                            "--no-install-recommends", self.deb)
-        self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+        install()
         try:
             files = subprocess.run(["dpkg-query", "-L", "kelvora"], capture_output=True,
                                    text=True, check=True).stdout.split("\n")
@@ -154,7 +170,7 @@ class DebianPackageTest(unittest.TestCase):
                 self.assertIn(f'"{kit.WM_CLASS}"', wm_class.stdout)
                 self.assertEqual(game.close(), 0)
         finally:
-            purged = as_root("apt-get", "-o", "DPkg::Lock::Timeout=300", "purge", "-y", "kelvora")
+            purged = purge()
         self.assertEqual(purged.returncode, 0, purged.stdout + purged.stderr)
         left = [f for f in files if f and os.path.exists(f) and not os.path.isdir(f)]
         self.assertEqual(left, [])
@@ -163,6 +179,20 @@ class DebianPackageTest(unittest.TestCase):
         status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "kelvora"],
                                 capture_output=True, text=True)
         self.assertNotIn("installed", status.stdout.replace("not-installed", ""))
+
+
+class PackagedGameTest(kit.PlayChecks, kit.EndingChecks, kit.WindowTest):
+    """The game the package installs, started as a player starts it: the
+    checks every platform's game passes."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        install()
+        cls.addClassCleanup(purge)
+
+    def start_kind(self):
+        return kit.Installed("/usr/games/kelvora")
 
 
 if __name__ == "__main__":

@@ -8,21 +8,17 @@ import time
 import unittest
 
 import kit
-from kit import browser
+from kit import chromium
+from kit.pages import RUNNING, Site
 from webbuild import SITE, WEB_BUILD, require
 
-RUNNING = "typeof Module === 'object' && Module.calledRun === true"
 
 
 class AppTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         require(os.path.join(SITE, "index.html"))
-        cls.browser = browser.Browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.stop()
+        cls.browser = cls.enterClassContext(chromium.Chromium())
 
     def setUp(self):
         self.pages = []
@@ -39,7 +35,7 @@ class AppTest(unittest.TestCase):
         shutil.rmtree(self.folder)
 
     def serve(self, port=0):
-        site = browser.Site(self.folder, port)
+        site = Site(self.folder, port)
         self.sites.append(site)
         return site
 

@@ -1,20 +1,22 @@
-"""The checks that the page passes in every browser engine, as a contract
-that each engine's suite runs: the opening picture as the desktop build
-draws it, a key that launches the ball, the paddle taken to the edges and
-standing after the release, no scroll, the caption's rate in the title and
+"""The page in every browser engine: the checks every platform's game
+passes, played on the page (kit.PlayChecks), and the page's own: the
+opening picture as the desktop build draws it, key repeats, no scroll and
 nothing in the console on a normal load. An engine's suite says how its
-browser starts and how a shot of the canvas is taken."""
+browser starts."""
 import os
 import time
 
 import kit
-from kit import browser
+from kit.pages import RUNNING, PageGame, Site
 from webbuild import SITE, require
 
 
-class PageChecks:
+class PageChecks(kit.PlayChecks):
     """Mixed into an engine's TestCase; one browser for the class, a fresh
     tab for each test."""
+
+    # Room for the whole game at its own size.
+    VIEWPORT = (900, 900)
 
     @classmethod
     def start_browser(cls):
@@ -29,17 +31,8 @@ class PageChecks:
     @classmethod
     def setUpClass(cls):
         require(os.path.join(SITE, "index.html"))
-        cls.site = browser.Site(cls.site_folder())
-        try:
-            cls.browser = cls.start_browser()
-        except Exception:
-            cls.site.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.stop()
-        cls.site.stop()
+        cls.site = cls.enterClassContext(Site(cls.site_folder()))
+        cls.browser = cls.enterClassContext(cls.start_browser())
 
     def setUp(self):
         self.pages = []
@@ -48,33 +41,24 @@ class PageChecks:
         for page in self.pages:
             page.close()
 
-    def open(self, width=800, height=800, site=None):
-        """A new tab with the game loaded and waiting for its launch."""
+    def open_page(self, width=None, height=None, site=None):
+        """A new tab with the game's script running."""
         page = self.browser.new_page()
         self.pages.append(page)
-        page.viewport(width, height)
+        page.viewport(width or self.VIEWPORT[0], height or self.VIEWPORT[1])
         page.navigate((site or self.site).url)
-        page.wait_for("typeof Module === 'object' && Module.calledRun === true")
-        rect = page.evaluate("(() => { const r = document.getElementById('canvas')"
-                             ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
-        self.assertEqual(rect[2:], [480, 640])
-        page.canvas = rect
-        time.sleep(0.3)  # the opening picture is drawn right after the start
+        page.wait_for(RUNNING, kit.PATIENCE)
         return page
 
-    def shot(self, page):
-        # Off whole pixels the screenshot would be resampled.
-        self.assertTrue(all(float(v).is_integer() for v in page.canvas),
-                        f"canvas off whole pixels: {page.canvas}")
-        return page.screenshot(tuple(int(v) for v in page.canvas))
+    def open(self, width=None, height=None, site=None):
+        """A new tab with the game loaded and its opening picture shown."""
+        game = PageGame(self.open_page(width, height, site))
+        kit.until(lambda: kit.paddle_x(game.screenshot()) is not None,
+                  what="the opening picture")
+        return game
 
-    def title(self, page):
-        # document.title folds runs of spaces; the title element keeps them.
-        return page.evaluate("document.querySelector('title').textContent")
-
-    def assert_no_cyan(self, shot):
-        self.assertEqual(kit.cyan_pixels(shot), 0,
-                         "a cyan pixel is drawn: the colour key does not work")
+    def play(self):
+        return self.open()
 
     def test_opening_picture_is_the_desktop_builds(self):
         game_path = os.environ.get("KELVORA_GAME", "")
@@ -82,33 +66,13 @@ class PageChecks:
         with kit.running(kit.Built(game_path)) as game:
             desktop = game.screenshot()
             self.assertEqual(game.close(), 0)
-        page = self.open()
-        self.assertEqual(self.title(page), kit.CAPTION)
-        web = self.shot(page)
-        self.assert_no_cyan(web)
-        first, count = kit.differing(web, desktop)
+        first, count = kit.differing(self.open().screenshot(), desktop)
         self.assertEqual(first, [], f"{count} pixels differ from the desktop's")
-
-    def test_a_key_launches_the_ball_and_its_corners_stay_undrawn(self):
-        page = self.open()
-        ball = kit.picture("ball.png")
-        self.assertEqual(kit.ball_centre(self.shot(page), ball), (240, 570))
-        page.key("a")
-        seen = []
-        for _ in range(4):
-            time.sleep(0.25)
-            shot = self.shot(page)
-            self.assert_no_cyan(shot)
-            seen.append(kit.ball_centre(shot, ball))
-        flying = [c for c in seen if c is not None]
-        self.assertTrue(flying, "the ball is nowhere to be seen")
-        self.assertLess(flying[0][1], 570, "the ball did not go up")
-        self.assertGreater(len(set(flying)), 1, f"the ball stands still: {seen}")
-        self.assertEqual(kit.paddle_x(self.shot(page)), 190, "a letter moved the paddle")
 
     def hold(self, page, key, seconds):
         """Holds a key as a keyboard does: a press, then repeated presses
-        marked as repeats, then the release."""
+        marked as repeats (where the engine can send them), then the
+        release."""
         page.keydown(key)
         end = time.time() + seconds
         while time.time() < end:
@@ -116,32 +80,18 @@ class PageChecks:
             page.keydown(key, repeat=True)
         page.keyup(key)
 
-    def paddle(self, page):
-        return kit.paddle_x(self.shot(page))
-
-    def test_arrows_take_the_paddle_to_the_edges_and_no_further(self):
-        page = self.open()
-        # A short hold launches the ball and moves the paddle; once the
-        # arrow is up the paddle stands, however many repeats came.
-        self.hold(page, "Right", 0.3)
-        time.sleep(0.1)
-        stopped = self.paddle(page)
-        self.assertIsNotNone(stopped)
-        self.assertTrue(190 < stopped < 380, stopped)
-        time.sleep(0.4)
-        self.assertEqual(self.paddle(page), stopped, "the paddle goes on after the release")
-        self.hold(page, "Right", 1.5)
-        self.assertEqual(self.paddle(page), 380)
-        time.sleep(0.3)
-        self.assertEqual(self.paddle(page), 380)
-        self.hold(page, "Left", 2.2)
-        self.assertEqual(self.paddle(page), 0)
-        time.sleep(0.3)
-        self.assertEqual(self.paddle(page), 0)
+    def test_a_held_arrow_with_its_repeats_stands_once_let_go(self):
+        game = self.open()
+        board = kit.picture("board.png")
+        # The hold launches the ball and moves the paddle; once the arrow is
+        # up the paddle stands, however many repeats came.
+        self.hold(game.page, "Right", 0.3)
+        stopped = self.paddle_at_rest(game, board)
+        self.assertGreater(stopped, kit.PADDLE_START)
 
     def test_keys_do_not_scroll_the_page(self):
         # A window lower than the page, so that it could scroll.
-        page = self.open(800, 500)
+        page = self.open_page(800, 500)
         self.assertGreater(page.evaluate("document.scrollingElement.scrollHeight"), 500)
         for key in ("space", "Right", "Left"):
             page.key(key)
@@ -149,19 +99,9 @@ class PageChecks:
         time.sleep(0.2)
         self.assertEqual(page.evaluate("[window.scrollX, window.scrollY]"), [0, 0])
 
-    def test_title_follows_the_caption_with_the_frame_rate(self):
-        page = self.open()
-        self.assertEqual(self.title(page), kit.CAPTION)
-        page.key("space")
-        time.sleep(3.2)
-        text = self.title(page)
-        match = kit.CAPTION_PATTERN.fullmatch(text)
-        self.assertIsNotNone(match, text)
-        self.assertTrue(45 <= float(match.group(1)) <= 50, text)
-
     def test_a_normal_load_logs_nothing(self):
-        page = self.open()
-        page.key("space")
-        self.hold(page, "Right", 0.5)
+        game = self.open()
+        game.key("space")
+        self.hold(game.page, "Right", 0.5)
         time.sleep(0.5)
-        self.assertEqual(page.console(), [])
+        self.assertEqual(game.page.console(), [])

@@ -8,7 +8,8 @@ import subprocess
 import unittest
 
 import kit
-from kit import browser
+from kit import chromium
+from kit.pages import Site
 from webbuild import WEB_BUILD, require
 
 NATIVE_PROBE = os.environ.get("KELVORA_SPRITE_PROBE", "")
@@ -24,18 +25,14 @@ class PicturesTest(unittest.TestCase):
         return [tuple(int(v) for v in line.split()) for line in out.splitlines()]
 
     def web(self):
-        site = browser.Site(os.path.join(WEB_BUILD, "sprite_probe"))
-        chromium = browser.Browser()
-        try:
-            page = chromium.new_page()
+        with Site(os.path.join(WEB_BUILD, "sprite_probe")) as site, \
+                chromium.Chromium() as engine:
+            page = engine.new_page()
             page.navigate(site.url)
             page.wait_for("typeof Module === 'object' && Module.calledRun === true")
             data = page.evaluate(f"Array.from(Module.canvas.getContext('2d')"
                                  f".getImageData(0, 0, {COUNT}, 1).data)")
             page.close()
-        finally:
-            chromium.stop()
-            site.stop()
         return [tuple(data[i:i + 3]) for i in range(0, len(data), 4)]
 
     def test_the_browser_keys_and_flattens_a_picture_as_the_desktop_does(self):

@@ -14,6 +14,7 @@ class WebKitPageTest(PageChecks, unittest.TestCase):
     @classmethod
     def site_folder(cls):
         cls.copy = tempfile.mkdtemp(prefix="kelvora-webkit-site-")
+        cls.addClassCleanup(shutil.rmtree, cls.copy, True)
         for each in os.listdir(SITE):
             shutil.copy(os.path.join(SITE, each), cls.copy)
         page = os.path.join(cls.copy, "index.html")
@@ -26,11 +27,6 @@ class WebKitPageTest(PageChecks, unittest.TestCase):
     @classmethod
     def start_browser(cls):
         return webkit.WebKit()
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        shutil.rmtree(cls.copy, ignore_errors=True)
 
 
 if __name__ == "__main__":

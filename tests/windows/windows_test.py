@@ -4,7 +4,6 @@ Linux build in the same run; its physics and its picture loading against
 the Linux build's; and the zip the same from one build to the next."""
 import hashlib
 import os
-import random
 import shutil
 import struct
 import subprocess
@@ -17,6 +16,7 @@ import zlib
 from PIL import Image
 
 import kit
+import kit.paths
 
 BUILD = os.environ.get("KELVORA_WINDOWS_BUILD", "")
 VERSION = os.environ.get("KELVORA_VERSION", "")
@@ -50,119 +50,41 @@ def write_png16(path, image):
 
 
 class WineTest(kit.WindowTest):
-    """One X server and one Wine prefix for the class."""
+    """One X server and one Wine prefix for the class; kelvora.exe started
+    from the zip's folder, as a player starts it."""
 
     @classmethod
     def setUpClass(cls):
         require(FOLDER, ZIP, SETUP)
         super().setUpClass()
-        try:
-            cls.prefix = kit.WinePrefix(cls.server)
-        except Exception:
-            cls.server.stop()
-            raise
+        cls.prefix = cls.enterClassContext(kit.WinePrefix(cls.server))
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.prefix.stop()
-        super().tearDownClass()
-
-    def folder_copy(self, skip=None, replace=None):
-        """The game's folder with one picture left out or replaced."""
-        folder = tempfile.mkdtemp(prefix="kelvora-win-")
-        for name in os.listdir(FOLDER):
-            if os.path.isfile(os.path.join(FOLDER, name)) and name != skip:
-                shutil.copy(os.path.join(FOLDER, name), folder)
-        for name, data in (replace or {}).items():
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
-        self.addCleanup(shutil.rmtree, folder, True)
-        return folder
-
-    def wine_game(self, folder=FOLDER, **kwargs):
-        return self.start(kit.Wine(self.prefix, folder), **kwargs)
+    def start_kind(self):
+        return kit.Wine(self.prefix, FOLDER)
 
 
-class PlayTest(WineTest):
+class WinePlayTest(kit.PlayChecks, kit.EndingChecks, WineTest):
+    """The checks every platform's game passes."""
+
+
+class WinePicturesTest(kit.PictureChecks, WineTest):
+    """The pictures the game cannot use, through the Windows side of the
+    video layer."""
+
+
+class LinuxTest(WineTest):
+    """The Windows game held against the Linux build in the same run."""
+
     def test_opening_window_is_the_linux_builds(self):
-        linux = self.start_window()
+        linux = self.start_window(kit.Built())
         expected = linux.screenshot()
         self.assertEqual(linux.close(), 0)
         started = time.time()
-        game = self.wine_game()
-        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
+        game = self.start_window()
         print(f"\nwindow after {time.time() - started:.2f} s", file=sys.stderr)
-        time.sleep(0.5)
-        self.assertEqual(game.caption(), kit.CAPTION)
         first, count = kit.differing(game.screenshot(), expected)
         self.assertEqual(first, [], f"{count} pixels differ from the Linux build's")
         self.assertEqual(game.close(), 0)
-
-    def test_a_key_launches_the_arrows_steer_and_the_caption_tells_the_rate(self):
-        game = self.wine_game()
-        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
-        time.sleep(0.5)
-        self.assertEqual(kit.ball_centre(game.screenshot()), (240, 570))
-        game.key("space")
-        time.sleep(0.3)
-        ball = kit.ball_centre(game.screenshot())
-        self.assertTrue(ball is None or ball[1] < 570, f"the ball did not go up: {ball}")
-        for key, edge in (("Right", 380), ("Left", 0)):
-            game.keydown(key)
-            time.sleep(2.4)
-            game.keyup(key)
-            self.assertEqual(self.paddle_now(game), edge, key)
-        text = game.wait_caption(kit.CAPTION_PATTERN, 3)
-        self.assertTrue(45 <= kit.caption_rate(text) <= 50, text)
-        print(f"\ncaption {text!r}", file=sys.stderr)
-        self.assertEqual(game.close(), 0)
-
-
-class FailuresTest(WineTest):
-    def test_a_missing_picture_ends_with_status_2(self):
-        for name in kit.PICTURES:
-            with self.subTest(missing=name):
-                game = self.wine_game(self.folder_copy(skip=name))
-                self.assertEqual(game.wait(60), kit.NO_PICTURE.code)
-
-    def test_no_display_ends_with_status_1(self):
-        game = self.wine_game(env={"DISPLAY": None})
-        self.assertEqual(game.wait(60), kit.NO_WINDOW.code)
-
-    def test_broken_pictures_fail_to_load_or_load_but_never_crash(self):
-        with open(os.path.join(kit.ASSETS, "brick.png"), "rb") as f:
-            png = f.read()
-        with open(os.path.join(kit.ASSETS, "universe.jpg"), "rb") as f:
-            jpg = f.read()
-        rng = random.Random(7)
-        # A PNG whose header claims 100000 by 100000 pixels, its CRC mended.
-        ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)
-        forged_png = png[:8] + struct.pack(">I", 13) + ihdr + \
-            struct.pack(">I", zlib.crc32(ihdr)) + png[33:]
-        sof = jpg.index(b"\xff\xc0")
-        forged_jpg = jpg[:sof + 5] + struct.pack(">HH", 60000, 60000) + jpg[sof + 9:]
-        cases = {
-            "empty png": {"ball.png": b""},
-            "empty jpeg": {"universe.jpg": b""},
-            "truncated png": {"brick.png": png[: len(png) // 2]},
-            "truncated jpeg": {"universe.jpg": jpg[:300]},
-            "jpeg cut in its pixels": {"universe.jpg": jpg[: len(jpg) // 2]},
-            "random bytes": {"board.png": bytes(rng.randrange(256) for _ in range(300))},
-            "random bytes after a PNG signature": {
-                "board.png": png[:8] + bytes(rng.randrange(256) for _ in range(300))},
-            "a JPEG named .png": {"ball.png": jpg},
-            "not a picture": {"board.png": b"hello, not a picture\n" * 10},
-            "PNG too large": {"brick.png": forged_png},
-            "JPEG too large": {"universe.jpg": forged_jpg},
-        }
-        for what, replace in cases.items():
-            with self.subTest(what):
-                game = self.wine_game(self.folder_copy(replace=replace))
-                if game.wait_window(60) is not None:
-                    # It loaded: the game plays on and closes as it should.
-                    self.assertEqual(game.close(), kit.OK.code)
-                else:
-                    self.assertEqual(game.wait(10), kit.NO_PICTURE.code)
 
 
 class InstallerTest(WineTest):
@@ -186,9 +108,7 @@ class InstallerTest(WineTest):
             self.assertIn(value, listed)
         self.assertIn(VERSION, listed)
 
-        game = self.wine_game(installed)
-        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
-        time.sleep(0.5)
+        game = self.start_window(kit.Wine(self.prefix, installed))
         self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
         self.assertEqual(game.close(), 0)
 
@@ -219,9 +139,6 @@ class LibraryTest(WineTest):
     """The library and the picture loader built for Windows, against the
     Linux build's."""
 
-    GAMES = 300
-    FRAMES = 2000
-
     def tool(self, name):
         """A Windows tool in a folder of its own with SDL.dll beside it."""
         folder = tempfile.mkdtemp(prefix="kelvora-win-tool-")
@@ -235,17 +152,17 @@ class LibraryTest(WineTest):
     def test_the_windows_build_plays_the_same_games(self):
         require(NATIVE_PATHS)
         folder = self.tool("kelvora_paths.exe")
-        args = [str(self.GAMES), str(self.FRAMES)]
-        native = subprocess.run([NATIVE_PATHS, *args], capture_output=True, text=True,
-                                timeout=300, check=True).stdout.split("\n")
-        status, out, err = self.prefix.run(["kelvora_paths.exe", *args], cwd=folder, timeout=300)
-        self.assertEqual(status, 0, err)
-        windows = out.replace("\r", "").split("\n")
-        same = sum(1 for a, b in zip(native, windows) if a and a.split()[1] == b.split()[1])
-        print(f"\nsame path in {same} of {self.GAMES} games of {self.FRAMES} frames",
-              file=sys.stderr)
-        self.assertEqual(len([w for w in windows if w]), self.GAMES)
-        self.assertGreaterEqual(same, self.GAMES - self.GAMES // 50)
+
+        def native(args):
+            return subprocess.run([NATIVE_PATHS, *args], capture_output=True, text=True,
+                                  timeout=600, check=True).stdout
+
+        def windows(args):
+            status, out, err = self.prefix.run(["kelvora_paths.exe", *args], cwd=folder,
+                                               timeout=600)
+            self.assertEqual(status, 0, err)
+            return out
+        kit.paths.assert_same_games(self, native, windows, "the Windows build")
 
     def test_pictures_load_to_the_linux_builds_pixels(self):
         require(NATIVE_PROBE)

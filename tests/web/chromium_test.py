@@ -1,6 +1,7 @@
-"""The browser build, tested as a player meets it: the page in headless
-Chromium, served from loopback, driven through the DevTools protocol and
-read back pixel by pixel."""
+"""The page in headless Chromium, served from loopback, driven through the
+DevTools protocol and read back pixel by pixel: the checks every engine
+passes, and those only the DevTools protocol can make (key repeats, broken
+sites, the loading page)."""
 import os
 import re
 import shutil
@@ -9,19 +10,16 @@ import time
 import unittest
 
 import kit
-from kit import browser
+from kit import chromium
+from kit.pages import Site
 from page_checks import PageChecks
 from webbuild import SITE
 
 
-class PageTest(PageChecks, unittest.TestCase):
-    """The page in headless Chromium, driven through the DevTools protocol:
-    the checks every engine passes, and those only the DevTools protocol
-    can make (key repeats, broken sites, the loading page)."""
-
+class ChromiumPageTest(PageChecks, unittest.TestCase):
     @classmethod
     def start_browser(cls):
-        return browser.Browser()
+        return chromium.Chromium()
 
     def test_arrows_whose_press_the_game_missed_leave_no_drift(self):
         """A release the game never saw pressed, or one that follows the
@@ -36,21 +34,21 @@ class PageTest(PageChecks, unittest.TestCase):
         }
         for what, (steps, where) in cases.items():
             with self.subTest(what):
-                page = self.open()
-                page.key("space")  # the launch: from now on the paddle moves
-                time.sleep(0.2)
+                game = self.open()
+                board = kit.picture("board.png")
+                game.key("space")  # the launch: from now on the paddle moves
+                kit.until(lambda: kit.ball_centre(game.screenshot()) != kit.BALL_START,
+                          what="the launch")
                 for step in steps:
                     if step == "down":
-                        page.keydown("Right")
+                        game.keydown("Right")
                     elif step == "up":
-                        page.keyup("Right")
+                        game.keyup("Right")
                     else:
-                        page.evaluate(step)
+                        game.page.evaluate(step)
                     time.sleep(0.25)
-                first = self.paddle(page)
-                time.sleep(0.6)
-                self.assertEqual(self.paddle(page), first, "the paddle runs with no key held")
-                self.assertTrue(where(first), first)
+                stopped = self.paddle_at_rest(game, board)
+                self.assertTrue(where(stopped), stopped)
 
     def stopped_line(self, page):
         # Until the page has loaded there is no line to read.
@@ -102,7 +100,7 @@ class PageTest(PageChecks, unittest.TestCase):
                         self.assertTrue(self.stopped_line(page).startswith(why))
                         continue
                     breaks(folder)
-                    site = browser.Site(folder)
+                    site = Site(folder)
                     try:
                         page.navigate(site.url)
                         self.assertEqual(self.stopped_line(page), why)
@@ -114,7 +112,7 @@ class PageTest(PageChecks, unittest.TestCase):
     def test_every_exit_status_has_its_own_line(self):
         for status in kit.STATUSES:
             with self.subTest(status=status.code):
-                page = self.open()
+                page = self.open_page()
                 page.evaluate(f"Module.onExit({status.code})")
                 line = page.evaluate("document.getElementById('how').textContent")
                 if status.page is None:
@@ -128,7 +126,7 @@ class PageTest(PageChecks, unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="kelvora-site-")
         try:
             shutil.copy(os.path.join(SITE, "index.html"), folder)
-            site = browser.Site(folder)
+            site = Site(folder)
             try:
                 page = self.browser.new_page()
                 self.pages.append(page)

@@ -1,22 +1,21 @@
-"""Headless Chromium driven through the DevTools protocol, and a loopback
-web server for the built page: just what the web tests and benchmarks need.
-Every wait is bounded, and everything started here is stopped again."""
+"""Headless Chromium driven through the DevTools protocol: the engine
+interface of kit.pages, and what only the DevTools protocol can do (phones,
+touch, key repeats, installability). Every wait is bounded, and everything
+started here is stopped again."""
 import base64
-import functools
 import http.client
-import http.server
 import io
 import json
 import os
 import shutil
 import subprocess
 import tempfile
-import threading
 import time
 
 from PIL import Image
 
-from .pages import JsonSocket, Polling, process_tree
+from .pages import EngineBase, JsonSocket, PageBase
+from .procs import process_tree, stop_process
 
 
 def find_chromium():
@@ -31,29 +30,11 @@ def find_chromium():
     raise RuntimeError("no Chromium found: install chromium or set KELVORA_CHROMIUM")
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-class Site:
-    """Serves a folder on 127.0.0.1 from a thread: at a free port, or at the
-    port given, for a site that comes back where it was."""
-
-    def __init__(self, folder, port=0):
-        handler = functools.partial(QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
-class Browser:
+class Chromium(EngineBase):
     """One headless Chromium with a profile of its own."""
+
+    NAME = "chromium"
+    TOUCH = True
 
     def __init__(self, width=800, height=800):
         self.profile = tempfile.mkdtemp(prefix="kelvora-chromium-")
@@ -72,7 +53,7 @@ class Browser:
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                      start_new_session=True)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
-        deadline = time.time() + 30
+        deadline = time.time() + 60
         self.port = None
         while time.time() < deadline and self.proc.poll() is None:
             try:
@@ -100,24 +81,17 @@ class Browser:
 
     def new_page(self):
         target = self.http("PUT", "/json/new?about:blank")
-        return Page(self, target)
+        return ChromiumPage(self, target)
 
     def pids(self):
-        """The browser's process and all of its children."""
         return process_tree(self.proc.pid)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc, group=True)
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page(Polling):
+class ChromiumPage(PageBase):
     """One tab, spoken to over its DevTools websocket."""
 
     def __init__(self, browser, target):
@@ -153,8 +127,8 @@ class Page(Polling):
         self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
     def touch(self, kind, *points):
-        """A touch event: kind is touchStart, touchMove or touchEnd; each
-        point (x, y, finger) in CSS pixels."""
+        """A touch event: kind is touchStart, touchMove, touchEnd or
+        touchCancel; each point (x, y, finger) in CSS pixels."""
         self.send("Input.dispatchTouchEvent", type=kind,
                   touchPoints=[{"x": x, "y": y, "id": finger} for x, y, finger in points])
 

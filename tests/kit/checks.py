@@ -1,0 +1,252 @@
+"""The checks of the game that every platform's build passes, written once
+and run against every start kind: the built game, the installed launcher,
+kelvora.exe under Wine, the page in a browser engine. A suite mixes in the
+checks that its start kind can meet and says how its game starts:
+
+    class WinePlayTest(kit.PlayChecks, kit.EndingChecks, WineSuite): ...
+
+Every check waits for what it looks for, with a bound that only a machine
+far slower than any player's reaches; none of them measures speed. A fourth
+platform gets all of them by giving one start kind."""
+import os
+import random
+import shutil
+import struct
+import time
+import zlib
+
+from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, NO_PICTURE, NO_WINDOW, OK,
+                    PICTURES, RATE_CAP, caption_rate)
+from .game import PATIENCE, until
+from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, near, paddle_x,
+                     picture)
+
+# JPEG decoders may differ by a step or two between libraries.
+JPEG_TOLERANCE = 6
+# The paddle's edges: it is 100 pixels wide in a window of 480.
+LEFT_EDGE, RIGHT_EDGE, PADDLE_START = 0, 380, 190
+BALL_START = (240, 570)
+
+
+class Played:
+    """What a suite that mixes in the checks provides.
+
+    play() starts the game and gives it once its opening picture is shown;
+    the game has screenshot() (the game's 480 by 640 pixels), key(),
+    keydown(), keyup() with X key names, and caption()."""
+
+    def assert_status(self, game, status):
+        """The game ends with status; what it said is read only if not."""
+        code = game.wait(PATIENCE)
+        if code != status:
+            self.fail(f"status {code}, not {status}: {game.output(timeout=5)}")
+
+
+class PlayChecks(Played):
+    """How the game plays, for every start kind."""
+
+    def test_opening_picture(self):
+        game = self.play()
+        self.assertEqual(game.caption(), CAPTION)
+        shot = game.screenshot()
+        self.assertEqual(shot.size, (480, 640))
+        # Twelve bricks at their places, pixel for pixel (PNG is lossless).
+        self.assertEqual(bricks_standing(shot), brick_places())
+        # The paddle at (190, 580), 100 by 20.
+        board = picture("board.png")
+        self.assertEqual(shot.getpixel((190, 580)), board.getpixel((0, 0)))
+        self.assertEqual(shot.getpixel((289, 599)), board.getpixel((99, 19)))
+        self.assertEqual(paddle_x(shot, board), PADDLE_START)
+        # The ball picture at (230, 560): its middle drawn, its cyan corners
+        # not drawn, so that the background shows through there.
+        ball = picture("ball.png")
+        universe = picture("universe.jpg")
+        self.assertEqual(ball_centre(shot, ball), BALL_START)
+        for x, y in [(230, 560), (249, 560), (230, 579), (249, 579), (231, 561)]:
+            self.assertEqual(ball.getpixel((x - 230, y - 560)), CYAN)
+            self.assertTrue(near(shot.getpixel((x, y)), universe.getpixel((x, y)), JPEG_TOLERANCE),
+                            (x, y, shot.getpixel((x, y)), universe.getpixel((x, y))))
+        # The background elsewhere, close to the JPEG as decoded here, and
+        # the transparent colour nowhere.
+        for x, y in [(5, 5), (470, 630), (240, 400), (20, 590)]:
+            self.assertTrue(near(shot.getpixel((x, y)), universe.getpixel((x, y)), JPEG_TOLERANCE))
+        self.assertEqual(cyan_pixels(shot), 0, "a cyan pixel is drawn: the colour key fails")
+        # Nothing moves while the ball waits.
+        time.sleep(1.0)
+        self.assertEqual(list(game.screenshot().getdata()), list(shot.getdata()))
+        self.assertEqual(game.caption(), CAPTION)
+
+    def test_any_key_launches_the_ball_and_a_letter_leaves_the_paddle(self):
+        game = self.play()
+        ball = picture("ball.png")
+        self.assertEqual(ball_centre(game.screenshot(), ball), BALL_START)
+        game.key("a")
+        seen = []
+
+        def flying():
+            shot = game.screenshot()
+            self.assertEqual(cyan_pixels(shot), 0, "a cyan pixel is drawn: the colour key fails")
+            centre = ball_centre(shot, ball)
+            if centre not in (None, BALL_START):
+                seen.append(centre)
+            # Up off the paddle first, and seen in two places: it moves.
+            return len(set(seen)) > 1 and seen[0][1] < BALL_START[1]
+        until(flying, what="the ball's flight")
+        self.assertEqual(paddle_x(game.screenshot()), PADDLE_START, "a letter moved the paddle")
+
+    def test_arrows_take_the_paddle_to_both_edges_and_it_stands_when_they_are_up(self):
+        game = self.play()
+        board = picture("board.png")
+        # A press that is let go early: the paddle stands where it is.
+        game.keydown("Right")  # also launches the ball
+        until(lambda: (self.paddle(game, board) or PADDLE_START) > PADDLE_START,
+              what="the paddle's first step")
+        game.keyup("Right")
+        stopped = self.paddle_at_rest(game, board)
+        self.assertGreater(stopped, PADDLE_START)
+        for key, edge in (("Right", RIGHT_EDGE), ("Left", LEFT_EDGE)):
+            game.keydown(key)
+            seen = []
+
+            def at_edge():
+                x = self.paddle(game, board)
+                if x is not None:
+                    seen.append(x)
+                return x == edge
+            until(at_edge, what=f"the paddle at {edge}")
+            game.keyup(key)
+            # Five pixels a frame, one way only, and no further than the edge.
+            self.assertTrue(all(x % 5 == 0 for x in seen), seen)
+            self.assertEqual(seen, sorted(seen, reverse=edge == LEFT_EDGE), seen)
+            self.assertEqual(self.paddle_at_rest(game, board), edge)
+
+    def test_caption_tells_the_frame_rate_and_never_more_than_the_cap(self):
+        game = self.play()
+        self.assertEqual(game.caption(), CAPTION)
+        game.key("space")
+        # The first refresh, and two more, each about a second after the last.
+        texts = []
+
+        def new_rate():
+            text = game.caption()
+            if CAPTION_PATTERN.fullmatch(text) and text not in texts:
+                texts.append(text)
+                return True
+            return False
+        for _ in range(3):
+            until(new_rate, interval=0.1, what="a new frame rate in the caption")
+        for text in texts:
+            self.assertGreater(caption_rate(text), 0, text)
+            self.assertLessEqual(caption_rate(text), RATE_CAP, text)
+
+    def paddle(self, game, board):
+        """The paddle's x, or None while the falling ball hides its row."""
+        return paddle_x(game.screenshot(), board)
+
+    def paddle_at_rest(self, game, board):
+        """Where the paddle stands once it no longer moves: the same place in
+        readings half a second apart, over two seconds."""
+        readings = []
+
+        def resting():
+            x = self.paddle(game, board)
+            if x is not None:
+                readings.append((time.time(), x))
+            recent = [p for t, p in readings if t > time.time() - 2.0]
+            return (len(recent) >= 3 and readings[0][0] < time.time() - 2.0
+                    and len(set(recent)) == 1)
+        until(resting, interval=0.5, what="the paddle at rest")
+        return readings[-1][1]
+
+
+class EndingChecks(Played):
+    """How a game in a window ends, for the start kinds that have one.
+    start_kind() gives the suite's start kind; start(kind, env=...) starts
+    it without waiting for its window."""
+
+    def test_a_close_request_ends_the_game_with_0_while_the_ball_waits_or_flies(self):
+        for launched in (False, True):
+            with self.subTest(launched=launched):
+                game = self.play()
+                if launched:
+                    game.key("space")
+                    until(lambda: ball_centre(game.screenshot()) != BALL_START,
+                          what="the launch")
+                self.assertEqual(game.close(PATIENCE), OK.code)
+
+    def test_a_window_that_cannot_open_ends_the_game_with_1(self):
+        kind = self.start_kind()
+        game = self.start(kind, env=kind.without_window())
+        self.assert_status(game, NO_WINDOW.code)
+
+
+FAILS, PLAYS, EITHER = "fails", "plays", "either"
+
+
+def broken_pictures():
+    """Pictures that are not what the game can draw, each with what the game
+    must do with it: FAILS (status 2), PLAYS (loaded after all: the game
+    plays and a close ends it with 0), or EITHER where a platform's picture
+    library may take it or not. name: ({picture: bytes or a maker}, outcome)."""
+    with open(os.path.join(ASSETS, "brick.png"), "rb") as f:
+        png = f.read()
+    with open(os.path.join(ASSETS, "universe.jpg"), "rb") as f:
+        jpg = f.read()
+    rng = random.Random(7)
+    # A PNG whose header claims 100000 by 100000 pixels, its CRC mended.
+    ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)
+    forged_png = png[:8] + struct.pack(">I", 13) + ihdr + \
+        struct.pack(">I", zlib.crc32(ihdr)) + png[33:]
+    sof = jpg.index(b"\xff\xc0")
+    forged_jpg = jpg[:sof + 5] + struct.pack(">HH", 60000, 60000) + jpg[sof + 9:]
+    return {
+        "empty png": ({"ball.png": b""}, FAILS),
+        "empty jpeg": ({"universe.jpg": b""}, FAILS),
+        "truncated png": ({"brick.png": png[: len(png) // 2]}, FAILS),
+        "truncated jpeg": ({"universe.jpg": jpg[:300]}, FAILS),
+        # Cut short in its pixels: a library may draw the rest grey.
+        "jpeg cut in its pixels": ({"universe.jpg": jpg[: len(jpg) // 2]}, EITHER),
+        "random bytes": ({"board.png": bytes(rng.randrange(256) for _ in range(300))}, FAILS),
+        "random bytes after a PNG signature": (
+            {"board.png": png[:8] + bytes(rng.randrange(256) for _ in range(300))}, FAILS),
+        # Pictures are known by what they hold, not by their names.
+        "a JPEG named .png": ({"ball.png": jpg}, PLAYS),
+        "not a picture": ({"board.png": b"hello, not a picture\n" * 10}, FAILS),
+        "PNG too large": ({"brick.png": forged_png}, FAILS),
+        "JPEG too large": ({"universe.jpg": forged_jpg}, FAILS),
+        "a folder": ({"brick.png": os.mkdir}, FAILS),
+    }
+
+
+class PictureChecks(Played):
+    """The pictures the game cannot use, for the start kinds whose pictures
+    a test can change: start_kind().with_pictures(skip, replace)."""
+
+    def broken_start(self, **change):
+        kind = self.start_kind().with_pictures(**change)
+        self.addCleanup(shutil.rmtree, kind.scratch, True)
+        return kind
+
+    def assert_no_picture(self, game):
+        self.assert_status(game, NO_PICTURE.code)
+
+    def test_a_missing_picture_ends_the_game_with_2(self):
+        for name in PICTURES:
+            with self.subTest(missing=name):
+                self.assert_no_picture(self.start(self.broken_start(skip=name)))
+
+    def test_broken_pictures_fail_to_load_or_load_but_never_crash(self):
+        for what, (replace, outcome) in broken_pictures().items():
+            with self.subTest(what):
+                game = self.start(self.broken_start(replace=replace))
+                # The window opens before the pictures load: what tells is
+                # whether the game ends or shows its opening picture.
+                drawn = game.wait_drawn_or_end()
+                if outcome == FAILS or (outcome == EITHER and not drawn):
+                    self.assertFalse(drawn, "the game took a picture it cannot use")
+                    self.assert_no_picture(game)
+                else:
+                    if not drawn:
+                        self.fail(f"the game ended with {game.wait()}: {game.output()}")
+                    # It loaded: the game plays on and closes as it should.
+                    self.assertEqual(game.close(PATIENCE), OK.code)
