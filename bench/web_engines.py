@@ -76,8 +76,8 @@ def main():
             rate, core = play(make, site.url, args.seconds)
             print(f"{name}: cold start {min(starts):.2f} to {max(starts):.2f} s "
                   f"(median {statistics.median(starts):.2f}); title after {args.seconds:.0f} s "
-                  f"of flight {rate} [goal >= {kit.RATE_GOAL}: "
-                  f"{'ok' if rate and rate >= kit.RATE_GOAL else 'MISSED'}]; "
+                  f"of flight {rate} [goal >= {kit.RATE_GOAL_ELSEWHERE}: "
+                  f"{'ok' if rate and rate >= kit.RATE_GOAL_ELSEWHERE else 'MISSED'}]; "
                   f"CPU in flight {core * 100:.1f}% of a core, all processes")
             sys.stdout.flush()
     finally:

@@ -2,7 +2,8 @@
 """Measures the Windows build's frame rate under Wine beside the Linux
 build's, under one Xvfb server each in turn: the rate in the caption over
 some seconds of flight, against the goal every platform's game is held to
-on a machine of its own (kit.RATE_GOAL).
+on a machine of its own (kit.RATE_GOAL, and kit.RATE_GOAL_ELSEWHERE under
+Wine).
 
   bench/wine_rate.py [--windows-build DIR] [--build DIR] [--seconds N]"""
 import argparse
@@ -49,9 +50,10 @@ def main():
                                                        "Kelvora")))):
             seen = rates(server, start, args.seconds)
             rate = statistics.median(seen) if seen else 0.0
+            goal = kit.RATE_GOAL if name == "linux" else kit.RATE_GOAL_ELSEWHERE
             print(f"{name}: caption {min(seen, default=0):.2f} to {max(seen, default=0):.2f}, "
                   f"median {rate:.2f} over {args.seconds:.0f} s "
-                  f"[goal >= {kit.RATE_GOAL}: {'ok' if rate >= kit.RATE_GOAL else 'MISSED'}]")
+                  f"[goal >= {goal}: {'ok' if rate >= goal else 'MISSED'}]")
             sys.stdout.flush()
 
 

@@ -15,8 +15,8 @@ from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, blit_kind, read_dr
                       replay_lines)
 from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, HEIGHT, NO_FRAME,
                     NO_PICTURE, NO_WINDOW, OK, PICTURES, RATE_CAP, RATE_GOAL,
-                    RATE_SHARE_OF_FLOOR, SOURCE, STATUSES, WIDTH, WM_CLASS, Status, caption_rate,
-                    sdl12_compat_folder)
+                    RATE_GOAL_ELSEWHERE, RATE_SHARE_OF_FLOOR, SOURCE, STATUSES, WIDTH, WM_CLASS,
+                    Status, caption_rate, sdl12_compat_folder)
 from .game import (GAME, PATIENCE, SHIM, Built, Command, Game, Installed, asset_copy,
                    fill_pictures, running, until)
 from .wine import Wine, WinePrefix

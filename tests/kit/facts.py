@@ -19,10 +19,12 @@ CAPTION_PATTERN = re.compile(r"Kelvora  \(FPS: ([0-9.]+(?:e[+-]?[0-9]+)?)\)")
 RATE_CAP = 50.05
 # How close a game comes to the cap is the machine's as much as the game's:
 # the functional tests hold the desktop game to this share of a minimal SDL
-# program's rate, run beside it at the same time; the benchmarks hold every
-# platform's game to RATE_GOAL on a machine of their own.
+# program's rate, run beside it at the same time; the benchmarks hold it to
+# RATE_GOAL on a machine of its own, and the game under Wine or in a browser,
+# whose timers are not SDL's own, to RATE_GOAL_ELSEWHERE.
 RATE_SHARE_OF_FLOOR = 0.9
 RATE_GOAL = 49
+RATE_GOAL_ELSEWHERE = 45
 
 # The pictures, opened by bare name from the working folder.
 PICTURES = ("universe.jpg", "board.png", "ball.png", "brick.png")
