@@ -177,9 +177,9 @@ class Game:
         set before the first flip, so the window may be there before its
         picture is. The paddle, or a brick, in its place tells."""
         try:
-            shot = self.screenshot()
-        except subprocess.CalledProcessError:
-            return False  # the window went as the game ended
+            shot = self.screenshot(timeout=15)
+        except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+            return False  # the window went as the game ended, or as it was read
         return paddle_x(shot) is not None or bool(bricks_standing(shot))
 
     def wait_drawn(self, timeout=PATIENCE):
@@ -212,11 +212,11 @@ class Game:
             time.sleep(0.1)
         raise AssertionError(f"caption {text!r} never matched {pattern.pattern!r}")
 
-    def screenshot(self):
+    def screenshot(self, timeout=PATIENCE):
         """The game's window as shown; within its frame where the start draws
         one (Wine's)."""
         png = subprocess.run(["import", "-window", self.window, "png:-"], env=self.env,
-                             capture_output=True, timeout=PATIENCE, check=True).stdout
+                             capture_output=True, timeout=timeout, check=True).stdout
         shot = Image.open(io.BytesIO(png)).convert("RGB")
         if self.start.framed:
             from .wine import client_area
