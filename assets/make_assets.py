@@ -150,8 +150,10 @@ def key_and_alpha_fixture(path):
 # all show one picture.
 ICON_UNITS = 256
 ICON_SIZES = (48, 64, 128, 256)
-# The web page's, for a phone's home screen and a desktop's app list.
+# The web page's, for a phone's home screen and a desktop's app list, and
+# the one a launcher may mask.
 WEB_ICON_SIZES = (192, 512)
+MASKABLE_SIZE = 512
 
 
 def icon_shapes():
@@ -194,19 +196,37 @@ def icon_svg(path):
         f.write("\n".join(lines) + "\n")
 
 
-def icon_png(path, size):
+# A launcher that masks icons (Android's, into a circle, a squircle or a
+# rounded square) keeps only the circle of 40 % of the width around the
+# middle, and fills transparent corners with white. The maskable icon is
+# the night sky to every edge, with the picture shrunk to that circle: its
+# farthest corners, the outer bricks', are 132 units from the middle.
+MASKABLE_SCALE = 0.4 * ICON_UNITS / 132
+
+
+def icon_png(path, size, maskable=False):
     # Drawn four times larger, then scaled down, for smooth edges.
     big = size * 4
-    k = big / ICON_UNITS
-    img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
+    shapes = icon_shapes()
+    if maskable:
+        sky = shapes.pop(0)[-1]
+        img = Image.new("RGBA", (big, big), sky + (255,))
+        k = big / ICON_UNITS * MASKABLE_SCALE
+        shift = big * (1 - MASKABLE_SCALE) / 2
+    else:
+        img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
+        k = big / ICON_UNITS
+        shift = 0
     d = ImageDraw.Draw(img)
-    for shape in icon_shapes():
+    for shape in shapes:
         if shape[0] == "rect":
             _, x0, y0, x1, y1, r, c = shape
-            d.rounded_rectangle((x0 * k, y0 * k, x1 * k - 1, y1 * k - 1), radius=r * k, fill=c)
+            d.rounded_rectangle((x0 * k + shift, y0 * k + shift, x1 * k + shift - 1,
+                                 y1 * k + shift - 1), radius=r * k, fill=c)
         else:
             _, cx, cy, r, c = shape
-            d.ellipse(((cx - r) * k, (cy - r) * k, (cx + r) * k - 1, (cy + r) * k - 1), fill=c)
+            d.ellipse(((cx - r) * k + shift, (cy - r) * k + shift, (cx + r) * k + shift - 1,
+                       (cy + r) * k + shift - 1), fill=c)
     img.resize((size, size), Image.LANCZOS).save(path, "PNG")
 
 
@@ -226,6 +246,8 @@ def main():
     icon_svg(os.path.join(icons, "kelvora.svg"))
     for size in ICON_SIZES + WEB_ICON_SIZES:
         icon_png(os.path.join(icons, f"kelvora-{size}.png"), size)
+    icon_png(os.path.join(icons, f"kelvora-maskable-{MASKABLE_SIZE}.png"), MASKABLE_SIZE,
+             maskable=True)
     icon_ico(os.path.join(icons, "kelvora.ico"), os.path.join(icons, "kelvora-256.png"))
     fixtures = os.path.join(HERE, "..", "tests", "fixtures")
     os.makedirs(fixtures, exist_ok=True)
