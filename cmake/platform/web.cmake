@@ -19,7 +19,7 @@ endmacro()
 # play with no network.
 set(KELVORA_SITE ${CMAKE_BINARY_DIR}/site)
 set(KELVORA_SITE_FILES index.html index.js index.wasm index.data icon.png icon-192.png
-                       icon-512.png manifest.json)
+                       icon-512.png icon-maskable-512.png manifest.json)
 
 # The program: the page, its script, the game's wasm and the pictures packed
 # beside it, where the game opens them by bare name. ASYNCIFY lets
@@ -49,6 +49,8 @@ function(kelvora_program target)
                  ${KELVORA_SITE}/icon-192.png COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-512.png
                  ${KELVORA_SITE}/icon-512.png COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-maskable-512.png
+                 ${KELVORA_SITE}/icon-maskable-512.png COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/web/manifest.json ${KELVORA_SITE}/manifest.json COPYONLY)
   # The worker's writer for this build, which knows its files: it writes the
   # worker of any copy of the site (cmake -DSITE=folder -P worker.cmake).
@@ -58,10 +60,14 @@ function(kelvora_program target)
        "set(FILES \"${KELVORA_SITE_FILES}\")\n"
        "set(TEMPLATE \"${worker}\")\n"
        "include(\"${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake\")\n")
+  # It holds each file's digest: it is written again when any of them
+  # changes, those the link writes (index.*) through the target.
+  set(copied ${KELVORA_SITE_FILES})
+  list(FILTER copied EXCLUDE REGEX "^index\\.")
+  list(TRANSFORM copied PREPEND ${KELVORA_SITE}/)
   add_custom_command(OUTPUT ${KELVORA_SITE}/service-worker.js
     COMMAND ${CMAKE_COMMAND} -DSITE=${KELVORA_SITE} -P ${writer}
-    DEPENDS ${target} ${worker} ${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake ${writer}
-            ${KELVORA_SITE}/manifest.json ${KELVORA_SITE}/icon.png
+    DEPENDS ${target} ${worker} ${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake ${writer} ${copied}
     VERBATIM)
   add_custom_target(kelvora_worker ALL DEPENDS ${KELVORA_SITE}/service-worker.js)
 endfunction()
