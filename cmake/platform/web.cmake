@@ -16,10 +16,12 @@ macro(kelvora_find_gtest)
 endmacro()
 
 # The files of the site beside the page, each kept by the service worker for
-# play with no network.
+# play with no network; and the screenshots that only the install dialogue
+# shows, which are not.
 set(KELVORA_SITE ${CMAKE_BINARY_DIR}/site)
 set(KELVORA_SITE_FILES index.html index.js index.wasm index.data icon.png icon-192.png
                        icon-512.png icon-maskable-512.png manifest.json)
+set(KELVORA_SITE_SCREENSHOTS screenshot-narrow.jpg screenshot-wide.jpg)
 
 # The program: the page, its script, the game's wasm and the pictures packed
 # beside it, where the game opens them by bare name. ASYNCIFY lets
@@ -52,6 +54,10 @@ function(kelvora_program target)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-maskable-512.png
                  ${KELVORA_SITE}/icon-maskable-512.png COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/web/manifest.json ${KELVORA_SITE}/manifest.json COPYONLY)
+  # Taken by tests/tools/screenshot.py --web.
+  foreach(shot ${KELVORA_SITE_SCREENSHOTS})
+    configure_file(${PROJECT_SOURCE_DIR}/web/${shot} ${KELVORA_SITE}/${shot} COPYONLY)
+  endforeach()
   # The worker's writer for this build, which knows its files: it writes the
   # worker of any copy of the site (cmake -DSITE=folder -P worker.cmake).
   set(worker ${PROJECT_SOURCE_DIR}/web/service-worker.js.in)

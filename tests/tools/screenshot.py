@@ -1,27 +1,86 @@
 #!/usr/bin/python3
-"""Takes the README's screenshot of a game in flight with the test kit: a
-fixed clock for a repeatable game, a few seconds of play, one picture of
-the window.
+"""Takes the project's screenshots of a game in flight with the test kit: a
+fixed clock for a repeatable launch, a little steering, a few seconds of
+play, one picture.
 
-  tests/tools/screenshot.py BUILD_DIR [OUT.png]"""
+  tests/tools/screenshot.py BUILD_DIR [OUT.png]
+      the README's: the desktop build's window
+  tests/tools/screenshot.py --web WEB_BUILD_DIR [OUT_FOLDER]
+      the web app's, for the install dialogue: the page on a phone and in a
+      desktop window, in headless Chromium (the manifest names them)"""
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-os.environ.setdefault("KELVORA_SHIM", os.path.join(build, "tests", "libkelvora_test_shim.so"))
-import kit  # noqa: E402
 
-out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(kit.SOURCE, "docs", "screenshot.png")
-with kit.running(kit.Built(os.path.join(build, "kelvora")), env={"KELVORA_SHIM_TIME": "1000"},
-                 preload=True) as game:
-    game.key("space")
+# The web app's screenshots: name, the window in CSS pixels, device pixels
+# to a CSS pixel, a phone's or not. The manifest gives their sizes.
+WEB_SHOTS = (("screenshot-narrow.jpg", 390, 844, 2, True),
+             ("screenshot-wide.jpg", 1280, 720, 1, False))
+# The game's clock starts at 1000 s, as the desktop shot's does: the same
+# launch every time.
+FIXED_CLOCK = """
+(() => {
+  const now = Date.now, start = now();
+  Date.now = () => 1000000 + (now() - start);
+})();
+"""
+
+
+def play(keydown, keyup, key):
+    key("space")
     # Steer a little, then catch the ball on its way.
-    game.keydown("Left")
+    keydown("Left")
     time.sleep(0.3)
-    game.keyup("Left")
+    keyup("Left")
     time.sleep(1.0)
-    game.screenshot().save(out)
-    print(out)
-    game.close()
+
+
+def desktop(build, out):
+    os.environ.setdefault("KELVORA_SHIM", os.path.join(build, "tests", "libkelvora_test_shim.so"))
+    import kit
+    out = out or os.path.join(kit.SOURCE, "docs", "screenshot.png")
+    with kit.running(kit.Built(os.path.join(build, "kelvora")),
+                     env={"KELVORA_SHIM_TIME": "1000"}, preload=True) as game:
+        play(game.keydown, game.keyup, game.key)
+        game.screenshot().save(out)
+        print(out)
+        game.close()
+
+
+def web(build, folder):
+    import kit
+    from kit import browser
+    folder = folder or os.path.join(kit.SOURCE, "web")
+    site = browser.Site(os.path.join(build, "site"))
+    chromium = browser.Browser()
+    try:
+        for name, width, height, scale, phone in WEB_SHOTS:
+            page = chromium.new_page()
+            page.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                      deviceScaleFactor=scale, mobile=phone)
+            page.send("Emulation.setTouchEmulationEnabled", enabled=phone, maxTouchPoints=5)
+            page.send("Page.addScriptToEvaluateOnNewDocument", source=FIXED_CLOCK)
+            page.navigate(site.url)
+            page.wait_for("typeof Module === 'object' && Module.calledRun === true")
+            time.sleep(0.3)  # the opening picture is drawn right after the start
+            play(page.keydown, page.keyup, page.key)
+            out = os.path.join(folder, name)
+            shot = page.screenshot()
+            assert shot.size == (width * scale, height * scale), shot.size
+            shot.save(out, "JPEG", quality=85, optimize=True)
+            print(out)
+            page.close()
+    finally:
+        chromium.stop()
+        site.stop()
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if args[:1] == ["--web"]:
+        web(os.path.abspath(args[1] if len(args) > 1 else "build-web"),
+            args[2] if len(args) > 2 else None)
+    else:
+        desktop(os.path.abspath(args[0] if args else "build"), args[1] if len(args) > 1 else None)
