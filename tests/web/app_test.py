@@ -1,17 +1,20 @@
-"""The page as an app: played on a phone's screen with a finger, installed,
-and played again with no network, on the build it last saw."""
+"""The page as an app in Chromium, where the DevTools protocol has touch
+and the browser's own view of an app: played on a phone's screen with a
+finger, and installable, with the manifest's id, icons and screenshots.
+(What every engine passes as an app, the kept build, is in app_checks.)"""
+import io
+import json
 import os
-import shutil
-import subprocess
-import tempfile
 import time
 import unittest
 
-import kit
-from kit import chromium
-from kit.pages import RUNNING, Site
-from webbuild import SITE, WEB_BUILD, require
+from PIL import Image
 
+import kit
+import sites
+from kit import chromium
+from kit.pages import RUNNING
+from webbuild import SITE, require
 
 
 class AppTest(unittest.TestCase):
@@ -21,44 +24,38 @@ class AppTest(unittest.TestCase):
         cls.browser = cls.enterClassContext(chromium.Chromium())
 
     def setUp(self):
-        self.pages = []
-        self.sites = []
-        self.folder = tempfile.mkdtemp(prefix="kelvora-site-")
-        for each in os.listdir(SITE):
-            shutil.copy(os.path.join(SITE, each), self.folder)
+        self.site = sites.Site()
+        self.addCleanup(self.site.close)
+        self.page = self.browser.new_page()
+        self.addCleanup(self.page.close)
 
-    def tearDown(self):
-        for page in self.pages:
-            page.close()
-        for site in self.sites:
-            site.stop()
-        shutil.rmtree(self.folder)
-
-    def serve(self, port=0):
-        site = Site(self.folder, port)
-        self.sites.append(site)
-        return site
-
-    def page(self):
-        page = self.browser.new_page()
-        self.pages.append(page)
-        return page
-
-    def paddle(self, page):
+    def paddle(self):
         """The paddle's x on the canvas, looked at again while the ball
         hides it."""
         for _ in range(20):
-            x = kit.paddle_x(page.canvas())
+            x = kit.paddle_x(self.page.canvas())
             if x is not None:
                 return x
             time.sleep(0.05)
         self.fail("the paddle is not in view")
 
+    def until_still(self, what):
+        """The paddle's x once it stands: the same on two looks apart."""
+        deadline = time.time() + 10
+        last = self.paddle()
+        while time.time() < deadline:
+            time.sleep(0.3)
+            now = self.paddle()
+            if now == last:
+                return now
+            last = now
+        self.fail(f"{what}: the paddle does not stop")
+
     def test_on_a_phone_the_game_fits_and_a_finger_plays_it(self):
-        page = self.page()
+        page = self.page
         page.phone(390, 844)
-        page.navigate(self.serve().url)
-        page.wait_for(RUNNING)
+        page.navigate(self.site.url)
+        page.wait_for(RUNNING, kit.PATIENCE)
         x, y, w, h = page.evaluate("(() => { const r = document.getElementById('canvas')"
                                    ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
         # All of it on the screen, scaled as a whole, and nothing to scroll to.
@@ -68,70 +65,78 @@ class AppTest(unittest.TestCase):
         self.assertIn("Tap", page.evaluate("document.getElementById('how').textContent"))
         time.sleep(0.3)
         self.assertEqual(kit.ball_centre(page.canvas()), (240, 570))
+        right, left, middle = (x + w * 0.9, y + h * 0.6), (x + w * 0.1, y + h * 0.6), y + h * 0.6
 
-        # A tap launches the ball and leaves the paddle where it is.
-        page.touch("touchStart", (195, y + h / 2, 1))
+        # A tap held a while on the right half launches the ball, and that
+        # finger steers nothing.
+        page.touch("touchStart", (right[0], right[1], 1))
+        time.sleep(0.4)
         page.touch("touchEnd")
         time.sleep(0.4)
         ball = kit.ball_centre(page.canvas())
         self.assertTrue(ball is None or ball[1] < 570, f"the ball did not go up: {ball}")
-        self.assertEqual(self.paddle(page), 190)
+        self.assertEqual(self.paddle(), 190, "the launching finger steered")
 
-        # A finger held on either half steers to that side, and lifting it
-        # stops the paddle.
-        for where, edge, seconds in ((w * 0.9, 380, 1.5), (w * 0.1, 0, 2.2)):
-            page.touch("touchStart", (x + where, y + h * 0.6, 2))
-            time.sleep(seconds)
-            self.assertEqual(self.paddle(page), edge)
+        # A finger held on either half steers to that side, as far as the
+        # edge, and lifting it stops the paddle.
+        for (fx, fy), edge in ((right, 380), (left, 0)):
+            page.touch("touchStart", (fx, fy, 2))
+            kit.until(lambda: self.paddle() == edge, what=f"the paddle at {edge}")
             page.touch("touchEnd")
             time.sleep(0.2)
-            self.assertEqual(self.paddle(page), edge)
-        page.touch("touchStart", (x + w * 0.9, y + h * 0.6, 3))
+            self.assertEqual(self.paddle(), edge)
+
+        # A finger that slides from the left half across the middle steers
+        # to the right from there on, and lifting it stops the paddle.
+        page.touch("touchStart", (left[0], left[1], 3))
         time.sleep(0.3)
+        self.assertEqual(self.paddle(), 0)
+        for step in range(1, 6):
+            page.touch("touchMove", (left[0] + (right[0] - left[0]) * step / 5, middle, 3))
+        kit.until(lambda: self.paddle() >= 20, what="the slide to the right half steering")
         page.touch("touchEnd")
-        time.sleep(0.1)
-        stopped = self.paddle(page)
-        self.assertTrue(0 < stopped < 380, stopped)
+        slid = self.until_still("a slide and a lift")
+        self.assertTrue(0 < slid < 380, slid)
         time.sleep(0.5)
-        self.assertEqual(self.paddle(page), stopped, "the paddle goes on after the finger is up")
+        self.assertEqual(self.paddle(), slid, "the paddle goes on after the finger is up")
 
-    def test_installs_and_plays_offline_on_the_build_it_last_saw(self):
-        site = self.serve()
-        page = self.page()
+        # A touch the browser cancels lets go as a lift does.
+        page.touch("touchStart", (right[0], right[1], 4))
+        kit.until(lambda: self.paddle() >= slid + 10, what="the paddle steered again")
+        page.touch("touchCancel")
+        stopped = self.until_still("a cancelled touch")
+        self.assertTrue(slid < stopped < 380, f"the paddle ran on after the cancel: {stopped}")
+        time.sleep(0.5)
+        self.assertEqual(self.paddle(), stopped, "the paddle goes on after the cancel")
+
+    def test_installs_as_an_app_with_its_id_icons_and_screenshots(self):
+        page = self.page
         page.viewport(800, 800)
-        page.navigate(site.url)
-        page.wait_for(RUNNING)
-        errors = page.send("Page.getInstallabilityErrors")["installabilityErrors"]
-        self.assertEqual(errors, [])
-        page.wait_for("navigator.serviceWorker.controller !== null", 20)
+        page.navigate(self.site.url)
+        page.wait_for(RUNNING, kit.PATIENCE)
+        self.assertEqual(page.send("Page.getInstallabilityErrors")["installabilityErrors"], [])
+        self.assertEqual(page.send("Page.getAppManifest").get("errors"), [])
+        # The id stays the app's wherever its start page moves.
+        self.assertEqual(page.send("Page.getAppId")["appId"], self.site.url + "kelvora")
 
-        # The network gone: the page comes back from what the worker kept.
-        port = int(site.url.rsplit(":", 1)[1].strip("/"))
-        site.stop()
-        self.sites.remove(site)
-        page.navigate(site.url)
-        page.wait_for(RUNNING, 20)
-        time.sleep(0.3)
-        page.key("space")
-        time.sleep(0.4)
-        ball = kit.ball_centre(page.canvas())
-        self.assertTrue(ball is None or ball[1] < 570, f"the ball did not go up offline: {ball}")
-
-        # A new build on the same address: the next visit runs it, and the
-        # old build's files are gone from the cache.
-        index = os.path.join(self.folder, "index.html")
-        with open(index) as f:
-            html = f.read()
-        with open(index, "w") as f:
-            f.write(html.replace("<title>", '<meta name="kelvora-build" content="2">\n<title>', 1))
-        subprocess.run(["cmake", f"-DSITE={self.folder}", "-P",
-                        os.path.join(WEB_BUILD, "worker.cmake")], check=True, capture_output=True)
-        self.serve(port)
-        page.navigate(site.url)
-        page.wait_for("document.querySelector('meta[name=kelvora-build]') !== null", 30)
-        page.wait_for(RUNNING, 20)
-        caches = page.evaluate("caches.keys()")
-        self.assertEqual(len([c for c in caches if c.startswith("kelvora-")]), 1, caches)
+        with open(self.site.path("manifest.json")) as f:
+            manifest = json.load(f)
+        named = [(each, "icon") for each in manifest["icons"]] + \
+            [(each, "screenshot") for each in manifest["screenshots"]]
+        for each, kind in named:
+            with self.subTest(each["src"]):
+                picture = Image.open(io.BytesIO(self.site.read(each["src"])))
+                self.assertEqual("%dx%d" % picture.size, each["sizes"])
+                self.assertEqual(Image.MIME[picture.format], each["type"])
+        # A launcher crops a maskable icon to a circle and fills what is
+        # transparent: the maskable one is opaque to its corners.
+        masked = [each for each in manifest["icons"] if each.get("purpose") == "maskable"]
+        self.assertEqual(len(masked), 1)
+        icon = Image.open(io.BytesIO(self.site.read(masked[0]["src"]))).convert("RGBA")
+        self.assertEqual(icon.getextrema()[3], (255, 255), "the maskable icon is see-through")
+        # The install dialogue shows a phone's screenshot and a desktop's.
+        self.assertEqual(sorted(s["form_factor"] for s in manifest["screenshots"]),
+                         ["narrow", "wide"])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 """The page in headless Chromium, served from loopback, driven through the
 DevTools protocol and read back pixel by pixel: the checks every engine
 passes, and those only the DevTools protocol can make (key repeats, broken
-sites, the loading page)."""
+sites and what they log, the loading page)."""
 import os
 import re
 import shutil
@@ -10,13 +10,14 @@ import time
 import unittest
 
 import kit
+from app_checks import ERROR_PAGE, AppChecks
 from kit import chromium
 from kit.pages import Site
-from page_checks import PageChecks
+from page_checks import LONGER, PageChecks
 from webbuild import SITE
 
 
-class ChromiumPageTest(PageChecks, unittest.TestCase):
+class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
     @classmethod
     def start_browser(cls):
         return chromium.Chromium()
@@ -65,6 +66,12 @@ class ChromiumPageTest(PageChecks, unittest.TestCase):
         def remove(name):
             return lambda folder: os.remove(os.path.join(folder, name))
 
+        def replace(name, data):
+            def change(folder):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+            return change
+
         def unlist(picture):
             # The packed pictures' list, in the script, without one of them:
             # the game starts and fails to load it.
@@ -84,7 +91,9 @@ class ChromiumPageTest(PageChecks, unittest.TestCase):
             "a picture not packed": (unlist("ball.png"), kit.NO_PICTURE.page),
             "pictures missing": (remove("index.data"), "Kelvora stopped: the page could not be loaded."),
             "script missing": (remove("index.js"), "Kelvora stopped: the page could not be loaded."),
-            "game missing": (remove("index.wasm"), "Kelvora stopped: the browser could not run it."),
+            "game missing": (remove("index.wasm"), "Kelvora stopped: the page could not be loaded."),
+            "game that does not compile": (replace("index.wasm", ERROR_PAGE),
+                                           "Kelvora stopped: the browser could not run it."),
             "opened from a file": (None, "Kelvora stopped: " + from_file),
         }
         for what, (breaks, why) in cases.items():
@@ -104,6 +113,9 @@ class ChromiumPageTest(PageChecks, unittest.TestCase):
                     try:
                         page.navigate(site.url)
                         self.assertEqual(self.stopped_line(page), why)
+                        # The line tells it; nothing is left uncaught.
+                        self.assertEqual([e for e in page.console()
+                                          if "exceptionDetails" in e], [])
                     finally:
                         site.stop()
                 finally:
@@ -130,10 +142,11 @@ class ChromiumPageTest(PageChecks, unittest.TestCase):
             try:
                 page = self.browser.new_page()
                 self.pages.append(page)
-                # Lower than the page, so that it could scroll.
+                # A page made longer than the window, so that it could scroll.
                 page.viewport(800, 500)
                 page.navigate(site.url)
                 page.wait_for("document.readyState === 'complete'")
+                page.evaluate(LONGER)
                 self.assertGreater(page.evaluate("document.scrollingElement.scrollHeight"), 500)
                 for key in ("Down", "space", "Right"):
                     page.key(key)

@@ -1,15 +1,45 @@
 """The page in headless Firefox ESR, driven through WebDriver BiDi: the
 checks every engine passes, with nothing sent beyond loopback."""
+import time
 import unittest
 
+from app_checks import AppChecks
 from kit import firefox
 from page_checks import PageChecks
 
+# A name that cannot exist (.invalid is reserved for that).
+NOWHERE = "kelvora-trap-check.invalid"
 
-class FirefoxPageTest(PageChecks, unittest.TestCase):
+
+class FirefoxPageTest(PageChecks, AppChecks, unittest.TestCase):
     @classmethod
     def start_browser(cls):
-        return firefox.Firefox()
+        browser = firefox.Firefox()
+        try:
+            cls.prove_the_trap(browser)
+        except Exception:
+            browser.stop()
+            raise
+        return browser
+
+    @staticmethod
+    def prove_the_trap(browser):
+        """The trap is trusted only once it has caught a fetch by a page
+        to a name that cannot exist: with the profile's proxy switched
+        off, that fetch would go to the machine's resolver instead."""
+        page = browser.new_page()
+        try:
+            # Settled once the trap has dropped it (and any retry).
+            page.evaluate(f"fetch('http://{NOWHERE}/', {{mode: 'no-cors'}}).then(() => 1, () => 0)")
+            deadline = time.time() + 30
+            while not any(NOWHERE in seen for seen in browser.connections()):
+                if time.time() > deadline:
+                    raise AssertionError(f"the trap did not catch a fetch of {NOWHERE}: "
+                                         "Firefox's requests may leave loopback")
+                time.sleep(0.1)
+        finally:
+            page.close()
+        browser.trap.seen.clear()
 
     def tearDown(self):
         super().tearDown()

@@ -1,37 +1,54 @@
 """The page in every browser engine: the checks every platform's game
 passes, played on the page (kit.PlayChecks), and the page's own: the
-opening picture as the desktop build draws it, key repeats, no scroll and
-nothing in the console on a normal load. An engine's suite says how its
-browser starts."""
+opening picture as the desktop build draws it, key repeats, the whole game
+in windows of every shape, the new-game control, no scroll and nothing in
+the console on a normal load. An engine's suite says how its browser
+starts."""
 import os
 import time
 
 import kit
-from kit.pages import RUNNING, PageGame, Site
+import sites
+from kit.pages import RUNNING, PageGame
 from webbuild import SITE, require
+
+# Makes the page longer than any window, so that it could scroll.
+LONGER = "document.body.appendChild(document.createElement('div')).style.height = '3000px'"
+# Windows the game must fit whole: a small square, phones upright and on
+# their side, low desktop windows.
+FIT_SIZES = ((320, 320), (360, 640), (844, 390), (1280, 600), (800, 480))
+# Where the game, its new-game control and its line stand in a window, and
+# what the window could scroll to; the line None when it is away.
+LAYOUT = """(view => {
+  const d = view.document, box = e => {
+    const r = e.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom];
+  };
+  const line = d.getElementById("how");
+  return {window: [d.documentElement.clientWidth, d.documentElement.clientHeight],
+          scroll: [d.scrollingElement.scrollWidth, d.scrollingElement.scrollHeight],
+          game: box(d.getElementById("canvas")), control: box(d.getElementById("new-game")),
+          line: line.getClientRects().length ? box(line) : null};
+})(VIEW)"""
+NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
 
 
 class PageChecks(kit.PlayChecks):
     """Mixed into an engine's TestCase; one browser for the class, a fresh
-    tab for each test."""
+    tab for each test. PAGE_HOOK is what the engine needs in the page."""
 
     # Room for the whole game at its own size.
     VIEWPORT = (900, 900)
+    PAGE_HOOK = ""
 
     @classmethod
     def start_browser(cls):
         raise NotImplementedError
 
     @classmethod
-    def site_folder(cls):
-        """The folder the suite serves: the built site, unless an engine
-        needs a copy of its own."""
-        return SITE
-
-    @classmethod
     def setUpClass(cls):
         require(os.path.join(SITE, "index.html"))
-        cls.site = cls.enterClassContext(Site(cls.site_folder()))
+        cls.site = cls.enterClassContext(sites.Site(cls.PAGE_HOOK))
         cls.browser = cls.enterClassContext(cls.start_browser())
 
     def setUp(self):
@@ -90,8 +107,9 @@ class PageChecks(kit.PlayChecks):
         self.assertGreater(stopped, kit.PADDLE_START)
 
     def test_keys_do_not_scroll_the_page(self):
-        # A window lower than the page, so that it could scroll.
+        # The game fits the window: a page made longer than it could scroll.
         page = self.open_page(800, 500)
+        page.evaluate(LONGER)
         self.assertGreater(page.evaluate("document.scrollingElement.scrollHeight"), 500)
         for key in ("space", "Right", "Left"):
             page.key(key)
@@ -105,3 +123,67 @@ class PageChecks(kit.PlayChecks):
         self.hold(game.page, "Right", 0.5)
         time.sleep(0.5)
         self.assertEqual(game.page.console(), [])
+
+    def window_of(self, width, height):
+        """A tab whose window shows the page at the size given, its game
+        started, and the JavaScript name of that window. An engine whose
+        windows cannot take every size shows the page in a frame instead."""
+        return self.open_page(width, height), "window"
+
+    def test_the_whole_game_fits_windows_of_every_shape(self):
+        """Upright, on its side, small, low: the game, whole and 3:4, is as
+        large as the window lets it be (never larger than it is drawn),
+        centred, with the new-game control under it; the line is where it
+        fits, or away; nothing is cut off or left to scroll to."""
+        def inside(box, width, height):
+            return box[0] >= -0.5 and box[1] >= -0.5 and box[2] <= width + 0.5 \
+                and box[3] <= height + 0.5
+
+        def apart(a, b):
+            return a[2] <= b[0] + 0.5 or b[2] <= a[0] + 0.5 or a[3] <= b[1] + 0.5 \
+                or b[3] <= a[1] + 0.5
+
+        for width, height in FIT_SIZES:
+            with self.subTest(f"{width}x{height}"):
+                page, view = self.window_of(width, height)
+                layout = page.evaluate(LAYOUT.replace("VIEW", view))
+                game, control, line = layout["game"], layout["control"], layout["line"]
+                self.assertEqual(layout["window"], [width, height])
+                self.assertLessEqual(layout["scroll"], [width, height], "the page scrolls")
+                self.assertTrue(inside(game, width, height), f"the game is cut off: {game}")
+                w, h = game[2] - game[0], game[3] - game[1]
+                self.assertAlmostEqual(w * 4, h * 3, delta=2, msg=f"not 3:4: {w} x {h}")
+                # As large as fits with the control under it, which takes
+                # no more than 48 pixels of the height.
+                self.assertGreaterEqual(w, min(kit.WIDTH, width, (height - 48) * 3 / 4) - 0.5)
+                self.assertLessEqual(w, kit.WIDTH)
+                self.assertAlmostEqual(game[0], width - game[2], delta=1, msg="not centred")
+                self.assertAlmostEqual(game[1], height - control[3], delta=8, msg="not centred")
+                self.assertTrue(inside(control, width, height), f"no control: {control}")
+                self.assertGreaterEqual(control[1], game[3] - 0.5, "the control is not under it")
+                if line is not None:
+                    self.assertTrue(inside(line, width, height), f"the line is cut off: {line}")
+                    self.assertTrue(apart(line, game) and apart(line, control),
+                                    f"the line covers the game: {layout}")
+
+    def test_the_new_game_control_starts_a_fresh_game(self):
+        game = self.open()
+        game.key("space")
+        kit.until(lambda: kit.ball_centre(game.screenshot()) != kit.BALL_START,
+                  what="the launch")
+        game.page.evaluate("window.kelvoraOldGame = true")
+        game.page.evaluate(NEW_GAME)
+
+        # The page starts again: the ball back on the paddle, every brick.
+        def again():
+            try:
+                return game.page.evaluate(f"window.kelvoraOldGame === undefined && {RUNNING}")
+            except (RuntimeError, OSError):
+                return False  # between the two pages
+        kit.until(again, what="the page starting again")
+        kit.until(lambda: kit.paddle_x(game.screenshot()) is not None, what="the opening picture")
+        shot = game.screenshot()
+        self.assertEqual(kit.ball_centre(shot), kit.BALL_START)
+        self.assertEqual(kit.paddle_x(shot), kit.PADDLE_START)
+        self.assertEqual(kit.bricks_standing(shot), kit.brick_places())
+        self.assertEqual(game.caption(), kit.CAPTION)

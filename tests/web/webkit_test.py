@@ -1,32 +1,36 @@
 """The page in WebKitGTK's MiniBrowser, driven through WebDriver: the checks
-every engine passes, on a copy of the site whose page keeps its console."""
-import os
-import shutil
-import tempfile
+every engine passes, on copies of the site whose page keeps its console."""
 import unittest
 
+import kit
+from app_checks import AppChecks
 from kit import webkit
+from kit.pages import RUNNING
 from page_checks import PageChecks
-from webbuild import SITE
 
 
-class WebKitPageTest(PageChecks, unittest.TestCase):
-    @classmethod
-    def site_folder(cls):
-        cls.copy = tempfile.mkdtemp(prefix="kelvora-webkit-site-")
-        cls.addClassCleanup(shutil.rmtree, cls.copy, True)
-        for each in os.listdir(SITE):
-            shutil.copy(os.path.join(SITE, each), cls.copy)
-        page = os.path.join(cls.copy, "index.html")
-        with open(page) as f:
-            html = f.read()
-        with open(page, "w") as f:
-            f.write(html.replace("<head>", "<head>\n" + webkit.CONSOLE_HOOK, 1))
-        return cls.copy
+class WebKitPageTest(PageChecks, AppChecks, unittest.TestCase):
+    PAGE_HOOK = webkit.CONSOLE_HOOK
 
     @classmethod
     def start_browser(cls):
         return webkit.WebKit()
+
+    def window_of(self, width, height):
+        """MiniBrowser's window is no narrower than its toolbar and holds
+        it above the page: the page is shown in a frame of the size."""
+        self.site.answer("frame.html", 200, (
+            '<!doctype html><body style="margin: 0">'
+            f'<iframe src="./" width="{width}" height="{height}" style="border: 0; display: block">'
+            "</iframe>").encode())
+        page = self.browser.new_page()
+        self.pages.append(page)
+        page.viewport(max(width, 800), max(height, 800))
+        page.navigate(self.site.url + "frame.html")
+        frame = "document.querySelector('iframe').contentWindow"
+        page.wait_for(f"{frame}.document.readyState === 'complete' && "
+                      + RUNNING.replace("Module", f"{frame}.Module"), kit.PATIENCE)
+        return page, frame
 
 
 if __name__ == "__main__":

@@ -1,0 +1,255 @@
+"""The checks of the page as an app that keeps its build, which each
+engine's suite runs: a first visit fetches each file once and keeps the
+build whole, for play with no network; a new build is kept only whole and
+as it was built, so that a half-done deploy, an error page or a missing
+file leave the kept build in play, offline too, until the whole new build
+is there; and a game in play is never taken away by an update, which waits
+for the new-game control.
+
+Each test serves a copy of the site at an address of its own, an origin
+the browser has never seen."""
+import base64
+import gzip
+import io
+import os
+import sys
+
+from PIL import Image
+
+import kit
+import sites
+from kit.pages import RUNNING
+
+CONTROLLED = "navigator.serviceWorker.controller !== null"
+LINE = "document.getElementById('how').textContent"
+READY = "A new version is ready and starts with the next game."
+BUILD_MARK = "(m => m ? m.content : null)(document.querySelector('meta[name=kelvora-build]'))"
+# Every kept build, by cache name: each file's address and the SHA-256 of
+# what is kept for it.
+KEPT = """(async () => {
+  const hex = b => Array.from(new Uint8Array(b), x => x.toString(16).padStart(2, "0")).join("");
+  const all = {};
+  for (const name of await caches.keys()) {
+    if (!name.startsWith("kelvora-")) continue;
+    const cache = await caches.open(name);
+    all[name] = {};
+    for (const request of await cache.keys()) {
+      const body = await (await cache.match(request)).arrayBuffer();
+      all[name][new URL(request.url).pathname] = hex(await crypto.subtle.digest("SHA-256", body));
+    }
+  }
+  return all;
+})()"""
+WORKER = """navigator.serviceWorker.getRegistration().then(r => r ? {
+  installing: !!r.installing, waiting: !!r.waiting, active: !!r.active} : null)"""
+NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
+ERROR_PAGE = b"<!doctype html><title>502</title><p>The server is being updated. Try again soon.</p>"
+
+
+class AppChecks:
+    """Mixed into an engine's TestCase beside the page checks, whose
+    browser it uses; PAGE_HOOK is what the engine needs in the page."""
+
+    PAGE_HOOK = ""
+
+    def app_site(self):
+        site = sites.Site(self.PAGE_HOOK)
+        self.addCleanup(site.close)
+        return site
+
+    def until(self, condition, what, timeout=kit.PATIENCE):
+        """Polls until the condition holds; a page between two documents, as
+        when it starts again, has no answer yet."""
+        def probe():
+            try:
+                return condition()
+            except (RuntimeError, OSError):
+                return None
+        return kit.until(probe, timeout, 0.1, what)
+
+    def visit(self, site, page=None):
+        """The site opened in a tab, its game started."""
+        if page is None:
+            page = self.browser.new_page()
+            self.pages.append(page)
+            page.viewport(800, 800)
+        page.navigate(site.url)
+        self.until(lambda: page.evaluate(RUNNING), "the game starts")
+        return page
+
+    def kept(self, page):
+        return page.evaluate(KEPT)
+
+    def assert_kept(self, page, site, what):
+        self.assertEqual(self.kept(page), {site.build_id(): site.kept_whole()}, what)
+
+    def board(self, page):
+        url = page.evaluate("document.getElementById('canvas').toDataURL('image/png')")
+        return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
+
+    def assert_plays(self, page, what):
+        """A key launches the ball: it leaves the paddle."""
+        self.until(lambda: kit.ball_centre(self.board(page)) == (240, 570),
+                   f"{what}: the ball waits on the paddle", 20)
+        page.key("space")
+        self.until(lambda: kit.ball_centre(self.board(page)) != (240, 570),
+                   f"{what}: the ball leaves the paddle", 20)
+
+    def offline(self, site, page, what):
+        """The network gone: the page comes back from what was kept, and
+        plays; then the network is back."""
+        site.stop()
+        try:
+            self.visit(site, page)
+            self.assert_plays(page, what + ", offline")
+        finally:
+            site.start()
+
+    def take_up(self, site, page, build):
+        """The next visit to a site with a new build: the page starts on it,
+        at once if it was kept before the page started, else from the
+        new-game control once the line says it is ready."""
+        self.visit(site, page)
+
+        def state():
+            if page.evaluate(BUILD_MARK) == build:
+                return "started on it"
+            return page.evaluate(LINE) == READY and "ready"
+        if self.until(state, "the new build is kept") == "ready":
+            page.evaluate(NEW_GAME)
+        self.until(lambda: page.evaluate(BUILD_MARK) == build and page.evaluate(RUNNING),
+                   "the page starts on the new build")
+
+    def test_a_first_visit_fetches_each_file_once_and_keeps_the_build_whole(self):
+        site = self.app_site()
+        page = self.visit(site)
+        self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
+        self.assert_kept(page, site, "the first visit")
+        names = ["" if n == "index.html" else n for n in site.worker_files()]
+        asked = {name: site.asked(name) for name in names + ["service-worker.js"]}
+        # The worker takes what the page has fetched from the HTTP cache,
+        # where the engine keeps one.
+        site.answer("probe.txt", 200, b"probe", "text/plain")
+        for _ in range(2):
+            page.evaluate("fetch('probe.txt', {cache: 'force-cache'}).then(r => r.text())")
+        fetches = 1 if site.asked("probe.txt") == 1 else 2
+        self.assertEqual([n for n, count in asked.items() if not 1 <= count <= fetches], [],
+                         f"files not fetched once each: {asked}")
+        plain = sum(len(site.read(n or "index.html")) * c for n, c in asked.items())
+        packed = sum(len(gzip.compress(site.read(n or "index.html"), 9)) * c
+                     for n, c in asked.items())
+        print(f"\nfirst visit: {sum(asked.values())} requests, {plain / 1024:.1f} KiB, "
+              f"gzipped {packed / 1024:.1f} KiB", file=sys.stderr)
+        self.offline(site, page, "the first visit's build")
+        self.assert_kept(page, site, "after play offline")
+
+    def test_a_new_build_that_arrives_broken_leaves_the_kept_one_in_play(self):
+        def old_wasm(site, old):
+            site.write("index.wasm", old)
+
+        def error_page(site, old):
+            site.answer("index.wasm", 200, ERROR_PAGE)
+
+        def missing(site, old):
+            os.remove(site.path("index.data"))
+
+        cases = {
+            "a half-done deploy: the new page and worker with the old wasm":
+                (old_wasm, "index.wasm"),
+            "an error page answered with 200 for the wasm": (error_page, "index.wasm"),
+            "a file of the new build missing": (missing, "index.data"),
+        }
+        for what, (breaks, name) in cases.items():
+            with self.subTest(what):
+                site = self.app_site()
+                page = self.visit(site)
+                self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
+                kept = self.kept(page)
+                first = site.build_id()
+                old = site.read("index.wasm")
+                new = site.rebuild(2)
+                breaks(site, old)
+                site.forget()
+
+                # The new worker fetches the broken file, gives up, and
+                # leaves nothing of the new build behind.
+                self.visit(site, page)
+                self.until(lambda: site.asked(name) and not page.evaluate(WORKER)["installing"],
+                           "the new build is tried")
+                self.assertEqual(self.kept(page), kept, "the kept build changed")
+                self.assertIsNone(page.evaluate(BUILD_MARK), "the new page runs")
+                self.assertNotEqual(page.evaluate(LINE), READY)
+                self.assert_plays(page, "the kept build")
+                self.offline(site, page, "the kept build")
+                self.assertEqual(self.kept(page), kept, "the kept build changed offline")
+
+                # Once the whole new build is there, it is taken up whole.
+                site.answer("index.wasm", None, None)
+                for each, data in new.items():
+                    site.write(each, data)
+                self.assertNotEqual(site.build_id(), first)
+                self.take_up(site, page, "2")
+                self.assert_kept(page, site, "the whole new build")
+                self.assert_plays(page, "the new build")
+
+    def test_a_first_install_that_meets_a_404_keeps_nothing(self):
+        site = self.app_site()
+        # A file that the worker fetches and the game does not need: the
+        # page plays, and only the install meets the 404.
+        missing = "icon-maskable-512.png"
+        site.answer(missing, 404, b"<!doctype html><title>404</title><p>Not found.</p>")
+        page = self.visit(site)
+
+        def tried():
+            log = site.log()
+            return ("/service-worker.js" in log and "/" + missing in
+                    log[log.index("/service-worker.js"):] and
+                    not (page.evaluate(WORKER) or {}).get("installing"))
+        self.until(tried, "the install is tried")
+        self.assertEqual(self.kept(page), {}, "a build with a 404 in it is kept")
+        self.assertFalse(page.evaluate(CONTROLLED))
+
+        # The next visit, with the file back, installs the build whole.
+        site.answer(missing, None, None)
+        self.visit(site, page)
+        self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
+        self.assert_kept(page, site, "the next visit")
+        self.offline(site, page, "the next visit's build")
+
+    def test_a_game_in_play_keeps_its_board_across_an_update(self):
+        site = self.app_site()
+        page = self.visit(site)
+        self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
+        site.rebuild(2)
+        # The new worker, as from a slow server, arrives once the game is
+        # in play.
+        release = site.hold("service-worker.js")
+        self.visit(site, page)
+        self.assert_plays(page, "the kept build")
+        # The ball in flight a while, a brick or two broken where it meets
+        # them by then.
+        try:
+            self.until(lambda: len(kit.bricks_standing(self.board(page))) < 12, "a brick", 10)
+        except AssertionError:
+            pass
+        page.evaluate("window.kelvoraGameInPlay = true")
+        standing = kit.bricks_standing(self.board(page))
+        release.set()
+
+        self.until(lambda: page.evaluate(LINE) == READY, "the line says a new version is ready")
+        self.until(lambda: page.evaluate(WORKER)["waiting"], "the new build waits")
+        self.assertTrue(page.evaluate("window.kelvoraGameInPlay === true"),
+                        "the page started again")
+        self.assertIsNone(page.evaluate(BUILD_MARK))
+        shot = self.board(page)
+        self.assertLessEqual(set(kit.bricks_standing(shot)), set(standing), "the board is new")
+        self.assertNotEqual(kit.ball_centre(shot), (240, 570), "the ball is back on the paddle")
+
+        # The new-game control starts the next game on the new build.
+        page.evaluate(NEW_GAME)
+        self.until(lambda: page.evaluate(BUILD_MARK) == "2" and page.evaluate(RUNNING),
+                   "the new game starts on the new build")
+        shot = self.board(page)
+        self.assertEqual(len(kit.bricks_standing(shot)), 12)
+        self.assertEqual(kit.ball_centre(shot), (240, 570))
+        self.assert_kept(page, site, "the new build")

@@ -1,0 +1,183 @@
+"""A copy of the built site served from loopback as a web host serves it,
+which a test may redeploy, break, slow down and listen to: every request is
+logged, an answer can be held back until the test lets it go, and a file
+can be answered with anything (an error page, a 404)."""
+import functools
+import hashlib
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+
+from webbuild import SITE, WEB_BUILD
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        site = self.server.site
+        path = self.path.split("?", 1)[0]
+        with site.lock:
+            site.requests.append(path)
+            held = site.held.get(path)
+            answer = site.answers.get(path)
+        if held is not None:
+            held.wait(120)
+        if answer is None:
+            # Always the file as it is now: a file rewritten within the
+            # second of its last answer would be "not modified" by its date.
+            del self.headers["If-Modified-Since"]
+            return super().do_GET()
+        status, kind, body = answer
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class Site:
+    """A copy of the site in a folder of its own, served at a free port (or
+    at the port given, for a site that comes back where it was)."""
+
+    def __init__(self, hook="", port=0):
+        """hook: what an engine needs in the page's head, written in as the
+        first thing there (the site's worker is written again for it)."""
+        self.folder = tempfile.mkdtemp(prefix="kelvora-site-")
+        for each in os.listdir(SITE):
+            shutil.copy(os.path.join(SITE, each), self.folder)
+        if hook:
+            page = self.read("index.html").decode().replace("<head>", "<head>\n" + hook, 1)
+            self.write("index.html", page.encode())
+            self.write_worker()
+        self.lock = threading.Lock()
+        self.requests = []
+        self.held = {}
+        self.answers = {}
+        self.httpd = None
+        self.port = port
+        self.start()
+
+    def start(self):
+        """Serves the folder (again, after stop(): at the same address)."""
+        handler = functools.partial(Handler, directory=self.folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), handler)
+        self.httpd.daemon_threads = True
+        self.httpd.site = self
+        self.port = self.httpd.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}/"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        """The network gone: nothing answers at the address."""
+        if self.httpd:
+            for event in self.held.values():
+                event.set()
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None
+
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def digest(self, name):
+        return hashlib.sha256(self.read(name)).hexdigest()
+
+    def asked(self, name):
+        """How many times a file was asked for; the page by its folder, ""."""
+        with self.lock:
+            return self.requests.count("/" + name)
+
+    def log(self):
+        with self.lock:
+            return list(self.requests)
+
+    def forget(self):
+        """A fresh log, from now on."""
+        with self.lock:
+            self.requests.clear()
+
+    def worker_files(self):
+        """What the site's worker keeps: each file's name and digest."""
+        with open(self.path("service-worker.js")) as f:
+            listed = re.search(r"var FILES = (\{.*?\});", f.read(), re.S).group(1)
+        return json.loads(listed)
+
+    def kept_whole(self):
+        """The kept build as it should be, by address: every file the worker
+        keeps, as it is on the site, the page by its folder."""
+        return {"/" if name == "index.html" else "/" + name: self.digest(name)
+                for name in self.worker_files()}
+
+    def hold(self, name):
+        """Holds the answers for a file back until the event returned is set."""
+        event = threading.Event()
+        with self.lock:
+            self.held["/" + name] = event
+        return event
+
+    def answer(self, name, status, body, kind="text/html"):
+        """From now on the file is answered with this; None: as it is."""
+        with self.lock:
+            if status is None:
+                self.answers.pop("/" + name, None)
+            else:
+                self.answers["/" + name] = (status, kind, body)
+
+    def build_id(self):
+        """The cache name of the build that the site's worker keeps."""
+        with open(self.path("service-worker.js")) as f:
+            return re.search(r'var BUILD = "([^"]+)"', f.read()).group(1)
+
+    def write_worker(self):
+        """The worker for the files as they are now, as the build writes it."""
+        subprocess.run(["cmake", f"-DSITE={self.folder}", "-P",
+                        os.path.join(WEB_BUILD, "worker.cmake")], check=True,
+                       capture_output=True)
+
+    def rebuild(self, number):
+        """The site as a new build of the game writes it: the page marked
+        with its number, a different wasm and different pictures, and its
+        worker. What each file of the new build holds, by name."""
+        page = re.sub(r'<meta name="kelvora-build" content="[^"]*">\n', "",
+                      self.read("index.html").decode())
+        page = page.replace("<title>", f'<meta name="kelvora-build" content="{number}">\n<title>', 1)
+        files = {"index.html": page.encode(),
+                 # A custom section at the end changes a wasm and nothing
+                 # it does; bytes past the last picture are never read.
+                 "index.wasm": self.read("index.wasm") + custom_section(f"build {number}"),
+                 "index.data": self.read("index.data") + f"build {number}".encode()}
+        for name, data in files.items():
+            self.write(name, data)
+        self.write_worker()
+        return files
+
+
+def custom_section(text):
+    payload = bytes([len("kelvora")]) + b"kelvora" + text.encode()
+    assert len(payload) < 128
+    return bytes([0, len(payload)]) + payload
