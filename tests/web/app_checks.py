@@ -174,8 +174,12 @@ class AppChecks:
                 # The new worker fetches the broken file, gives up, and
                 # leaves nothing of the new build behind.
                 self.visit(site, page)
-                self.until(lambda: site.asked(name) and not page.evaluate(WORKER)["installing"],
-                           "the new build is tried")
+
+                def tried():
+                    worker = page.evaluate(WORKER)
+                    return worker["waiting"] or site.asked(name) and not worker["installing"]
+                self.until(tried, "the new build is tried")
+                self.assertFalse(page.evaluate(WORKER)["waiting"], "the broken build is kept")
                 self.assertEqual(self.kept(page), kept, "the kept build changed")
                 self.assertIsNone(page.evaluate(BUILD_MARK), "the new page runs")
                 self.assertNotEqual(page.evaluate(LINE), READY)
@@ -236,10 +240,12 @@ class AppChecks:
         standing = kit.bricks_standing(self.board(page))
         release.set()
 
-        self.until(lambda: page.evaluate(LINE) == READY, "the line says a new version is ready")
-        self.until(lambda: page.evaluate(WORKER)["waiting"], "the new build waits")
-        self.assertTrue(page.evaluate("window.kelvoraGameInPlay === true"),
-                        "the page started again")
+        def over():
+            if page.evaluate("window.kelvoraGameInPlay !== true"):
+                return "started again"
+            return page.evaluate(LINE) == READY and page.evaluate(WORKER)["waiting"] and "waits"
+        self.assertEqual(self.until(over, "the new build is kept"), "waits",
+                         "the game in play was taken away")
         self.assertIsNone(page.evaluate(BUILD_MARK))
         shot = self.board(page)
         self.assertLessEqual(set(kit.bricks_standing(shot)), set(standing), "the board is new")
