@@ -51,20 +51,19 @@ def desktop(build, out):
 
 def web(build, folder):
     import kit
-    from kit import browser
+    from kit import chromium
+    from kit.pages import RUNNING, Site
     folder = folder or os.path.join(kit.SOURCE, "web")
-    site = browser.Site(os.path.join(build, "site"))
-    chromium = browser.Browser()
-    try:
+    with Site(os.path.join(build, "site")) as site, chromium.Chromium() as browser:
         for name, width, height, scale, phone in WEB_SHOTS:
-            page = chromium.new_page()
+            page = browser.new_page()
             page.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
                       deviceScaleFactor=scale, mobile=phone)
             page.send("Emulation.setTouchEmulationEnabled", enabled=phone, maxTouchPoints=5)
             page.send("Page.addScriptToEvaluateOnNewDocument", source=FIXED_CLOCK)
             page.navigate(site.url)
-            page.wait_for("typeof Module === 'object' && Module.calledRun === true")
-            time.sleep(0.3)  # the opening picture is drawn right after the start
+            page.wait_for(RUNNING, kit.PATIENCE)
+            kit.until(lambda: kit.paddle_x(page.canvas()) is not None, what="the opening picture")
             play(page.keydown, page.keyup, page.key)
             out = os.path.join(folder, name)
             shot = page.screenshot()
@@ -72,9 +71,6 @@ def web(build, folder):
             shot.save(out, "JPEG", quality=85, optimize=True)
             print(out)
             page.close()
-    finally:
-        chromium.stop()
-        site.stop()
 
 
 if __name__ == "__main__":

@@ -89,10 +89,10 @@ class AppChecks:
 
     def assert_plays(self, page, what):
         """A key launches the ball: it leaves the paddle."""
-        self.until(lambda: kit.ball_centre(self.board(page)) == (240, 570),
+        self.until(lambda: kit.ball_centre(self.board(page)) == kit.BALL_START,
                    f"{what}: the ball waits on the paddle", 20)
         page.key("space")
-        self.until(lambda: kit.ball_centre(self.board(page)) != (240, 570),
+        self.until(lambda: kit.ball_centre(self.board(page)) != kit.BALL_START,
                    f"{what}: the ball leaves the paddle", 20)
 
     def offline(self, site, page, what):
@@ -249,7 +249,7 @@ class AppChecks:
         self.assertIsNone(page.evaluate(BUILD_MARK))
         shot = self.board(page)
         self.assertLessEqual(set(kit.bricks_standing(shot)), set(standing), "the board is new")
-        self.assertNotEqual(kit.ball_centre(shot), (240, 570), "the ball is back on the paddle")
+        self.assertNotEqual(kit.ball_centre(shot), kit.BALL_START, "the ball is back on the paddle")
 
         # The new-game control starts the next game on the new build.
         page.evaluate(NEW_GAME)
@@ -257,5 +257,5 @@ class AppChecks:
                    "the new game starts on the new build")
         shot = self.board(page)
         self.assertEqual(len(kit.bricks_standing(shot)), 12)
-        self.assertEqual(kit.ball_centre(shot), (240, 570))
+        self.assertEqual(kit.ball_centre(shot), kit.BALL_START)
         self.assert_kept(page, site, "the new build")
