@@ -140,6 +140,7 @@ class AppChecks:
                      for n, c in asked.items())
         print(f"\nfirst visit: {sum(asked.values())} requests, {plain / 1024:.1f} KiB, "
               f"gzipped {packed / 1024:.1f} KiB", file=sys.stderr)
+        self.assertEqual(page.console(), [], "the install said something in the console")
         self.offline(site, page, "the first visit's build")
         self.assert_kept(page, site, "after play offline")
 
@@ -259,3 +260,4 @@ class AppChecks:
         self.assertEqual(len(kit.bricks_standing(shot)), 12)
         self.assertEqual(kit.ball_centre(shot), kit.BALL_START)
         self.assert_kept(page, site, "the new build")
+        self.assertEqual(page.console(), [], "the update said something in the console")
