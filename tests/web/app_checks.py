@@ -107,8 +107,8 @@ class AppChecks:
 
     def take_up(self, site, page, build):
         """The next visit to a site with a new build: the page starts on it,
-        at once if it was kept before the page started, else from the
-        new-game control once the line says it is ready."""
+        at once if it was kept before the page started; else, once the
+        line says it is ready, the visit after starts on it."""
         self.visit(site, page)
 
         def state():
@@ -116,7 +116,7 @@ class AppChecks:
                 return "started on it"
             return page.evaluate(LINE) == READY and "ready"
         if self.until(state, "the new build is kept") == "ready":
-            page.evaluate(NEW_GAME)
+            page.navigate(site.url)
         self.until(lambda: page.evaluate(BUILD_MARK) == build and page.evaluate(RUNNING),
                    "the page starts on the new build")
 
