@@ -165,6 +165,11 @@ class PageChecks(kit.PlayChecks):
                     self.assertTrue(inside(line, width, height), f"the line is cut off: {line}")
                     self.assertTrue(apart(line, game) and apart(line, control),
                                     f"the line covers the game: {layout}")
+                # A failure's line is always read, over the game if need be.
+                page.evaluate(f"{view}.Module.onExit({kit.NO_FRAME.code}), 0")
+                line = page.evaluate(LAYOUT.replace("VIEW", view))["line"]
+                self.assertIsNotNone(line, "a failure's line is away")
+                self.assertTrue(inside(line, width, height), f"a failure's line is cut off: {line}")
 
     def test_the_new_game_control_starts_a_fresh_game(self):
         game = self.open()
