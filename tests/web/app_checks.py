@@ -96,12 +96,14 @@ class AppChecks:
                    f"{what}: the ball leaves the paddle", 20)
 
     def offline(self, site, page, what):
-        """The network gone: the page comes back from what was kept, and
-        plays; then the network is back."""
+        """The network gone: the page comes back from what was kept, by its
+        folder and by its name, and plays; then the network is back."""
         site.stop()
         try:
             self.visit(site, page)
             self.assert_plays(page, what + ", offline")
+            page.navigate(site.url + "index.html")
+            self.until(lambda: page.evaluate(RUNNING), what + ", offline by the page's name")
         finally:
             site.start()
 
