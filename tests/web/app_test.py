@@ -40,16 +40,16 @@ class AppTest(unittest.TestCase):
         self.fail("the paddle is not in view")
 
     def until_still(self, what):
-        """The paddle's x once it stands: the same on two looks apart."""
-        deadline = time.time() + 10
-        last = self.paddle()
-        while time.time() < deadline:
-            time.sleep(0.3)
-            now = self.paddle()
-            if now == last:
-                return now
-            last = now
-        self.fail(f"{what}: the paddle does not stop")
+        """The paddle's x once it stands: the same in every reading over a
+        second and a half."""
+        readings = []
+
+        def still():
+            readings.append((time.time(), self.paddle()))
+            recent = {x for t, x in readings if t > time.time() - 1.5}
+            return readings[0][0] < time.time() - 1.5 and len(recent) == 1
+        kit.until(still, interval=0.3, what=f"{what}: the paddle at rest")
+        return readings[-1][1]
 
     def test_on_a_phone_the_game_fits_and_a_finger_plays_it(self):
         page = self.page
@@ -63,8 +63,8 @@ class AppTest(unittest.TestCase):
         self.assertLessEqual(y + h, 844)
         self.assertEqual(page.evaluate("document.scrollingElement.scrollWidth"), 390)
         self.assertIn("Tap", page.evaluate("document.getElementById('how').textContent"))
-        time.sleep(0.3)
-        self.assertEqual(kit.ball_centre(page.canvas()), (240, 570))
+        kit.until(lambda: kit.paddle_x(page.canvas()) is not None, what="the opening picture")
+        self.assertEqual(kit.ball_centre(page.canvas()), kit.BALL_START)
         right, left, middle = (x + w * 0.9, y + h * 0.6), (x + w * 0.1, y + h * 0.6), y + h * 0.6
 
         # A tap held a while on the right half launches the ball, and that
@@ -72,14 +72,13 @@ class AppTest(unittest.TestCase):
         page.touch("touchStart", (right[0], right[1], 1))
         time.sleep(0.4)
         page.touch("touchEnd")
-        time.sleep(0.4)
-        ball = kit.ball_centre(page.canvas())
-        self.assertTrue(ball is None or ball[1] < 570, f"the ball did not go up: {ball}")
-        self.assertEqual(self.paddle(), 190, "the launching finger steered")
+        kit.until(lambda: kit.ball_centre(page.canvas()) != kit.BALL_START, what="the launch")
+        self.assertEqual(self.until_still("a held launching tap"), kit.PADDLE_START,
+                         "the launching finger steered")
 
         # A finger held on either half steers to that side, as far as the
         # edge, and lifting it stops the paddle.
-        for (fx, fy), edge in ((right, 380), (left, 0)):
+        for (fx, fy), edge in ((right, kit.RIGHT_EDGE), (left, kit.LEFT_EDGE)):
             page.touch("touchStart", (fx, fy, 2))
             kit.until(lambda: self.paddle() == edge, what=f"the paddle at {edge}")
             page.touch("touchEnd")
@@ -90,13 +89,13 @@ class AppTest(unittest.TestCase):
         # to the right from there on, and lifting it stops the paddle.
         page.touch("touchStart", (left[0], left[1], 3))
         time.sleep(0.3)
-        self.assertEqual(self.paddle(), 0)
+        self.assertEqual(self.paddle(), kit.LEFT_EDGE)
         for step in range(1, 6):
             page.touch("touchMove", (left[0] + (right[0] - left[0]) * step / 5, middle, 3))
         kit.until(lambda: self.paddle() >= 20, what="the slide to the right half steering")
         page.touch("touchEnd")
         slid = self.until_still("a slide and a lift")
-        self.assertTrue(0 < slid < 380, slid)
+        self.assertTrue(kit.LEFT_EDGE < slid < kit.RIGHT_EDGE, slid)
         time.sleep(0.5)
         self.assertEqual(self.paddle(), slid, "the paddle goes on after the finger is up")
 
@@ -105,7 +104,7 @@ class AppTest(unittest.TestCase):
         kit.until(lambda: self.paddle() >= slid + 10, what="the paddle steered again")
         page.touch("touchCancel")
         stopped = self.until_still("a cancelled touch")
-        self.assertTrue(slid < stopped < 380, f"the paddle ran on after the cancel: {stopped}")
+        self.assertTrue(slid < stopped < kit.RIGHT_EDGE, f"the paddle ran on after the cancel: {stopped}")
         time.sleep(0.5)
         self.assertEqual(self.paddle(), stopped, "the paddle goes on after the cancel")
 
