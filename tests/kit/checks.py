@@ -143,19 +143,21 @@ class PlayChecks(Played):
         """The paddle's x, or None while the falling ball hides its row."""
         return paddle_x(game.screenshot(), board)
 
-    def paddle_at_rest(self, game, board):
+    def paddle_at_rest(self, game, board, still=1.0):
         """Where the paddle stands once it no longer moves: the same place in
-        readings half a second apart, over two seconds."""
+        every reading over still seconds (fifty frames' steps at the game's
+        pace), however long each reading takes."""
         readings = []
 
         def resting():
             x = self.paddle(game, board)
-            if x is not None:
-                readings.append((time.time(), x))
-            recent = [p for t, p in readings if t > time.time() - 2.0]
-            return (len(recent) >= 3 and readings[0][0] < time.time() - 2.0
-                    and len(set(recent)) == 1)
-        until(resting, interval=0.5, what="the paddle at rest")
+            if x is None:
+                return False
+            if readings and readings[-1][1] != x:
+                readings.clear()
+            readings.append((time.time(), x))
+            return len(readings) >= 2 and readings[-1][0] - readings[0][0] >= still
+        until(resting, interval=0.2, what="the paddle at rest")
         return readings[-1][1]
 
 
