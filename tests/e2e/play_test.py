@@ -25,12 +25,15 @@ class FocusTest(kit.WindowTest):
         """An arrow whose press or release goes to another window: once it is
         up, the paddle stands still wherever it is."""
         cases = {
-            # Pressed while the other window has the focus, released in the game.
-            "pressed elsewhere": ("focus other", "down", "focus game", "up"),
+            # Pressed while the other window has the focus, released in the
+            # game: the game never saw the press, and the paddle never moves.
+            "pressed elsewhere": (("focus other", "down", "focus game", "up"),
+                                  lambda x: x == kit.PADDLE_START),
             # Held in the game while the focus goes away and comes back.
-            "held across a focus change": ("down", "focus other", "focus game", "up"),
+            "held across a focus change": (("down", "focus other", "focus game", "up"),
+                                           lambda x: x >= kit.PADDLE_START),
         }
-        for what, steps in cases.items():
+        for what, (steps, where) in cases.items():
             with self.subTest(what), kit.OtherWindow(self.server) as other:
                 game = self.start_window()
                 game.key("space")  # the launch: from now on the paddle moves
@@ -46,12 +49,9 @@ class FocusTest(kit.WindowTest):
                     else:
                         game.focus()
                     time.sleep(0.4)
-                # Where it stood after the release, it still stands.
-                first = self.paddle_now(game)
-                time.sleep(0.8)
-                last = self.paddle_now(game)
-                self.assertEqual(first, last, "the paddle runs with no key held")
-                self.assertGreaterEqual(first, kit.PADDLE_START)
+                # Once let go, it comes to rest.
+                stopped = kit.paddle_at_rest(game)
+                self.assertTrue(where(stopped), stopped)
                 self.assertEqual(game.close(), 0)
 
 

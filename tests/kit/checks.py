@@ -28,6 +28,25 @@ LEFT_EDGE, RIGHT_EDGE, PADDLE_START = 0, 380, 190
 BALL_START = (240, 570)
 
 
+def paddle_at_rest(game, board=None, still=1.0):
+    """Where the paddle stands once it no longer moves: the same place in
+    every reading over still seconds (fifty frames' steps at the game's
+    pace), however long each reading takes."""
+    board = board or picture("board.png")
+    readings = []
+
+    def resting():
+        x = paddle_x(game.screenshot(), board)
+        if x is None:
+            return False
+        if readings and readings[-1][1] != x:
+            readings.clear()
+        readings.append((time.time(), x))
+        return len(readings) >= 2 and readings[-1][0] - readings[0][0] >= still
+    until(resting, interval=0.2, what="the paddle at rest")
+    return readings[-1][1]
+
+
 class Played:
     """What a suite that mixes in the checks provides.
 
@@ -143,22 +162,8 @@ class PlayChecks(Played):
         """The paddle's x, or None while the falling ball hides its row."""
         return paddle_x(game.screenshot(), board)
 
-    def paddle_at_rest(self, game, board, still=1.0):
-        """Where the paddle stands once it no longer moves: the same place in
-        every reading over still seconds (fifty frames' steps at the game's
-        pace), however long each reading takes."""
-        readings = []
-
-        def resting():
-            x = self.paddle(game, board)
-            if x is None:
-                return False
-            if readings and readings[-1][1] != x:
-                readings.clear()
-            readings.append((time.time(), x))
-            return len(readings) >= 2 and readings[-1][0] - readings[0][0] >= still
-        until(resting, interval=0.2, what="the paddle at rest")
-        return readings[-1][1]
+    def paddle_at_rest(self, game, board):
+        return paddle_at_rest(game, board)
 
 
 class EndingChecks(Played):
