@@ -14,7 +14,8 @@ test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils i
                python3 python3-pil python3-xlib libsdl1.2-compat valgrind procps
                chromium python3-websocket firefox-esr webkit2gtk-driver
                build-essential debhelper dpkg-dev lintian appstream appstream-compose
-               desktop-file-utils wine)
+               desktop-file-utils wine python3-pefile
+               clang libclang-rt-14-dev libpng-dev libjpeg-dev)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

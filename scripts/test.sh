@@ -3,7 +3,8 @@
 # the end-to-end suite in a real X window, first on classic SDL 1.2; then the
 # web version in Chromium, Firefox and WebKit, the Windows version under
 # Wine and the Debian package (which it installs and purges again); then the
-# same desktop binaries on sdl12-compat (SDL 1.2 over SDL2); last the unit
+# same desktop binaries on sdl12-compat (SDL 1.2 over SDL2), with the Windows
+# picture loader fuzzed natively in between; last the unit
 # tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -43,6 +44,14 @@ echo "== the web version in Chromium, Firefox and WebKit"
 echo "== the Windows version under Wine"
 (cd "$win/tests" && ctest --output-on-failure -j "$jobs" -L unit)
 (cd "$build" && ctest --output-on-failure -L windows)
+# The Windows build's picture loader once more, natively under the
+# sanitizers: every broken picture, the files that claim vast sizes, and a
+# minute of fuzzing.
+fuzz="${KELVORA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+cmake -S "$root/tests/fuzz" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$fuzz" -j "$jobs" >/dev/null
+echo "== the picture loader under AddressSanitizer, UBSan and libFuzzer"
+(cd "$fuzz" && ctest --output-on-failure -L fuzz)
 # The Debian package once: built, checked, installed, played and purged.
 echo "== the Debian package"
 (cd "$build" && ctest --output-on-failure -L package)

@@ -1,7 +1,6 @@
 // IMG_Load for Windows over libpng and libjpeg-turbo. Both libraries report
 // errors by longjmp back to the decoding function, so each decoder keeps
 // only plain pointers across the jump and frees them on both paths.
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +17,21 @@
 #include <png.h>
 
 namespace {
-// SDL 1.2 keeps a surface's pitch in 16 bits and its size in an int.
-bool fits_surface(unsigned width, unsigned height, unsigned bytes_per_pixel) {
-  if (width == 0 || height == 0) {
-    return false;
-  }
-  const unsigned long long pitch = ((width * 1ull * bytes_per_pixel) + 3) & ~3ull;
-  return pitch <= 0xffff && pitch * height <= static_cast<unsigned long long>(INT_MAX);
+// Also well within SDL 1.2's 16-bit pitch and int-sized surfaces.
+bool fits_limit(unsigned long width, unsigned long height) {
+  return width > 0 && height > 0 && width <= KELVORA_PICTURE_SIDE_MAX &&
+         height <= KELVORA_PICTURE_SIDE_MAX;
 }
+
+// No chunk that the loader reads comes near this (a palette is 768 bytes);
+// the picture's data is streamed through zlib, not held whole.
+constexpr png_alloc_size_t kPngChunkMax = 1 << 20;
+
+// What libjpeg needs for the largest picture within the limit: a
+// progressive one keeps every coefficient, 2 bytes a sample, and 4096 by
+// 4096 with three full-size channels takes 96 MiB. Beyond this it fails
+// instead of allocating.
+constexpr long kJpegMemoryMax = 160l << 20;
 
 SDL_Surface* new_surface(unsigned width, unsigned height, int channels) {
   // Bytes in memory order R, G, B (and A), as the decoders write them.
@@ -63,15 +69,27 @@ SDL_Surface* load_png(Bytes* in) {
     return nullptr;
   }
   png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    SDL_SetError("PNG: out of memory");
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return nullptr;
+  }
   SDL_Surface* volatile surface = nullptr;
   png_bytep* volatile rows = nullptr;
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+  if (setjmp(png_jmpbuf(png)) != 0) {
     std::free(rows);
     SDL_FreeSurface(surface);
-    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
     return nullptr;
   }
   png_set_read_fn(png, in, read_png_bytes);
+  // A header beyond the limit fails as it is read, and so does any chunk
+  // whose data claims more than a chunk can need. The ancillary chunks,
+  // which the game has no use for (text, colour profiles, Exif and the
+  // like), are skipped unread rather than kept; tRNS and the palette stay.
+  png_set_user_limits(png, KELVORA_PICTURE_SIDE_MAX, KELVORA_PICTURE_SIDE_MAX);
+  png_set_chunk_malloc_max(png, kPngChunkMax);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
@@ -97,8 +115,8 @@ SDL_Surface* load_png(Bytes* in) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const int channels = png_get_channels(png, info);
-  if ((channels != 3 && channels != 4) || !fits_surface(width, height, channels)) {
-    png_error(png, "the picture is too large for a surface");
+  if ((channels != 3 && channels != 4) || !fits_limit(width, height)) {
+    png_error(png, "the picture is too large");
   }
   surface = new_surface(width, height, channels);
   rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
@@ -127,10 +145,13 @@ void jpeg_failed(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 
-// A picture that ends early is a broken one, though libjpeg would draw the
-// rest grey; other warnings are libjpeg's business.
+// A picture whose data ends early is a broken one, though libjpeg would
+// draw the rest grey: the file is cut short, or its data meets a marker
+// (the end of the picture, say) before its last block. A well-formed
+// picture never raises either; other warnings are libjpeg's business.
 void jpeg_said(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+  if (level < 0 &&
+      (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) {
     jpeg_failed(cinfo);
   }
 }
@@ -148,12 +169,18 @@ SDL_Surface* load_jpeg(Bytes* in) {
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kJpegMemoryMax;
   jpeg_mem_src(&cinfo, in->data, static_cast<unsigned long>(in->size));
   jpeg_read_header(&cinfo, TRUE);
+  // Before jpeg_start_decompress, which allocates for the whole picture.
+  if (!fits_limit(cinfo.image_width, cinfo.image_height)) {
+    SDL_SetError("JPEG: the picture is too large");
+    std::longjmp(errors.jump, 1);
+  }
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != 3 || !fits_surface(cinfo.output_width, cinfo.output_height, 3)) {
-    SDL_SetError("JPEG: the picture is too large for a surface");
+  if (cinfo.output_components != 3) {
+    SDL_SetError("JPEG: the picture is not in colour");
     std::longjmp(errors.jump, 1);
   }
   surface = new_surface(cinfo.output_width, cinfo.output_height, 3);
@@ -180,14 +207,18 @@ unsigned char* read_file(const char* name, size_t* size) {
   unsigned char* data = nullptr;
   size_t used = 0;
   size_t room = 0;
+  bool failed = false;
   for (;;) {
     if (used == room) {
-      room = room == 0 ? 65536 : room * 2;
-      void* grown = std::realloc(data, room);
+      const size_t wanted = room == 0 ? 65536 : room * 2;
+      void* grown = wanted > room ? std::realloc(data, wanted) : nullptr;
       if (grown == nullptr) {
+        // A file that does not fit in memory is no picture of ours.
+        failed = true;
         break;
       }
       data = static_cast<unsigned char*>(grown);
+      room = wanted;
     }
     const size_t got = std::fread(data + used, 1, room - used, f);
     used += got;
@@ -195,9 +226,9 @@ unsigned char* read_file(const char* name, size_t* size) {
       break;
     }
   }
-  const bool failed = std::ferror(f) != 0 || used == room;
+  failed = failed || std::ferror(f) != 0;
   std::fclose(f);
-  if (failed || data == nullptr) {
+  if (failed) {
     std::free(data);
     SDL_SetError("Couldn't read %s", name);
     return nullptr;

@@ -1,0 +1,50 @@
+// Feeds any bytes to IMG_Load as a picture file: whatever they hold, the
+// loader gives a surface within the size limit, or null with a reason, and
+// never reads or writes out of bounds, leaks or trips undefined behaviour
+// (AddressSanitizer and UBSan watch). The bytes go through a file in memory
+// so that the loader reads them as the game's pictures are read.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "SDL_image.h"
+
+namespace {
+int picture_file() {
+  static const int fd = memfd_create("picture", 0);
+  return fd;
+}
+
+bool holds(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "picture_fuzz: %s\n", what);
+    std::abort();
+  }
+  return condition;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  const int fd = picture_file();
+  holds(fd >= 0, "no file in memory");
+  holds(ftruncate(fd, 0) == 0 && pwrite(fd, data, size, 0) == static_cast<ssize_t>(size),
+        "the picture could not be written");
+  char name[64];
+  std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+  SDL_Surface* surface = IMG_Load(name);
+  if (surface == nullptr) {
+    holds(SDL_GetError()[0] != '\0', "null without a reason");
+  } else {
+    holds(surface->w > 0 && surface->h > 0 && surface->w <= KELVORA_PICTURE_SIDE_MAX &&
+              surface->h <= KELVORA_PICTURE_SIDE_MAX,
+          "a surface beyond the limit");
+    holds(surface->format->BitsPerPixel == 24 || surface->format->BitsPerPixel == 32,
+          "neither RGB nor RGBA");
+    SDL_FreeSurface(surface);
+  }
+  SDL_SetError("%s", "");
+  return 0;
+}
