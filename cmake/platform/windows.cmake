@@ -39,7 +39,9 @@ endmacro()
 
 # The program: a Windows-subsystem kelvora.exe (SDL's start-up module is its
 # entry) with the game's icon and version, and the pictures beside it, where
-# it opens them by bare name. The C and C++ runtimes are linked in, and
+# it opens them by bare name. Between SDL's start-up module and main, the
+# platform layer's start.cpp sets the program's own folder as the working
+# one and tells a failure in a message box. The C and C++ runtimes are linked in, and
 # nothing in it changes from one build of the same sources to the next: no
 # time stamp in the PE header, no build paths.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
@@ -49,7 +51,9 @@ function(kelvora_program target)
   set(KELVORA_ICO ${PROJECT_SOURCE_DIR}/packaging/icons/kelvora.ico)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kelvora.rc.in
                  ${CMAKE_BINARY_DIR}/kelvora.rc @ONLY)
-  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/kelvora.rc)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/kelvora.rc
+                                   ${PROJECT_SOURCE_DIR}/src/platform/windows/start.cpp)
+  target_link_options(${target} PRIVATE -Wl,--wrap=SDL_main)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   foreach(picture ${KELVORA_PICTURES})
     configure_file(${PROJECT_SOURCE_DIR}/assets/${picture} ${CMAKE_BINARY_DIR}/${picture} COPYONLY)
@@ -66,6 +70,13 @@ function(kelvora_probe_program target fixture)
   kelvora_console_program(${target})
 endfunction()
 
-# Wine plays the game in the desktop build's Windows suite, beside it.
+# Wine plays the game in the desktop build's Windows suite, beside it. The
+# suite reads and presses the windows of the game and its installer with a
+# probe of its own.
 function(kelvora_platform_tests)
+  add_executable(kelvora_windows_probe ${PROJECT_SOURCE_DIR}/tests/windows/windows_probe.c)
+  target_link_options(kelvora_windows_probe PRIVATE -municode)
+  kelvora_console_program(kelvora_windows_probe)
+  set_target_properties(kelvora_windows_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                         ${CMAKE_BINARY_DIR})
 endfunction()

@@ -1,0 +1,176 @@
+/* What a player sees of a Windows program's windows, read through the
+ * windows themselves, and the buttons a player presses, for the Windows
+ * tests under Wine:
+ *
+ *   windows_probe texts TITLE          every text in the visible window
+ *                                      titled TITLE, one line each
+ *   windows_probe click TITLE BUTTON   presses the button or ticks the box
+ *                                      whose text is BUTTON (without &)
+ *   windows_probe check TITLE BUTTON   prints 1 if that box is ticked, 0 if not
+ *   windows_probe answer TITLE SECONDS waits for a message box titled TITLE,
+ *                                      prints its text and presses its button
+ *
+ * Exits 0 when done, 1 when the window or the button is not there (after
+ * SECONDS, for answer), 2 on a wrong command line. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+#include <windows.h>
+
+struct search {
+  const wchar_t* title;
+  const wchar_t* text;
+  int dialog_only;
+  HWND found;
+};
+
+static void print_utf8(const wchar_t* text) {
+  char out[4096];
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, NULL, NULL);
+  fputs(n > 0 ? out : "?", stdout);
+}
+
+static void text_of(HWND window, wchar_t* text, int size) {
+  text[0] = 0;
+  /* WM_GETTEXT reads another process's controls, as GetWindowText does not. */
+  SendMessageTimeoutW(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, NULL);
+}
+
+/* A button's text as shown, without the & that marks its access key. */
+static void shown(const wchar_t* text, wchar_t* out, size_t size) {
+  size_t n = 0;
+  for (; *text && n + 1 < size; ++text) {
+    if (*text != L'&') {
+      out[n++] = *text;
+    }
+  }
+  out[n] = 0;
+}
+
+static BOOL CALLBACK find_top(HWND window, LPARAM data) {
+  struct search* s = (struct search*)data;
+  wchar_t title[512];
+  wchar_t class_name[64];
+  if (!IsWindowVisible(window)) {
+    return TRUE;
+  }
+  GetClassNameW(window, class_name, 64);
+  if (s->dialog_only && wcscmp(class_name, L"#32770") != 0) {
+    return TRUE;
+  }
+  text_of(window, title, 512);
+  if (wcscmp(title, s->title) == 0) {
+    s->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static HWND top_window(const wchar_t* title, int dialog_only) {
+  struct search s = {title, NULL, dialog_only, NULL};
+  EnumWindows(find_top, (LPARAM)&s);
+  return s.found;
+}
+
+/* Every visible window's text; with data set, only those of static
+ * controls, the words of a message box. */
+static BOOL CALLBACK print_child(HWND window, LPARAM data) {
+  wchar_t text[2048];
+  wchar_t class_name[64];
+  GetClassNameW(window, class_name, 64);
+  if (!IsWindowVisible(window) || (data && _wcsicmp(class_name, L"Static") != 0)) {
+    return TRUE;
+  }
+  text_of(window, text, 2048);
+  if (text[0]) {
+    print_utf8(text);
+    fputs("\n", stdout);
+  }
+  return TRUE;
+}
+
+static BOOL CALLBACK find_child(HWND window, LPARAM data) {
+  struct search* s = (struct search*)data;
+  wchar_t text[512];
+  wchar_t bare[512];
+  wchar_t class_name[64];
+  GetClassNameW(window, class_name, 64);
+  if (!IsWindowVisible(window) || _wcsicmp(class_name, L"Button") != 0) {
+    return TRUE;
+  }
+  text_of(window, text, 512);
+  shown(text, bare, 512);
+  if (wcscmp(bare, s->text) == 0) {
+    s->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static HWND button(HWND top, const wchar_t* text) {
+  struct search s = {NULL, text, 0, NULL};
+  EnumChildWindows(top, find_child, (LPARAM)&s);
+  return s.found;
+}
+
+static BOOL CALLBACK first_button(HWND window, LPARAM data) {
+  wchar_t class_name[64];
+  GetClassNameW(window, class_name, 64);
+  if (IsWindowVisible(window) && _wcsicmp(class_name, L"Button") == 0) {
+    *(HWND*)data = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int wmain(int argc, wchar_t* argv[]) {
+  if (argc == 3 && wcscmp(argv[1], L"texts") == 0) {
+    HWND top = top_window(argv[2], 0);
+    if (top == NULL) {
+      return 1;
+    }
+    print_child(top, 0);
+    EnumChildWindows(top, print_child, 0);
+    return 0;
+  }
+  if (argc == 4 && (wcscmp(argv[1], L"click") == 0 || wcscmp(argv[1], L"check") == 0)) {
+    HWND top = top_window(argv[2], 0);
+    HWND target = top != NULL ? button(top, argv[3]) : NULL;
+    if (target == NULL) {
+      return 1;
+    }
+    if (wcscmp(argv[1], L"check") == 0) {
+      printf("%d\n", SendMessageW(target, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+    } else {
+      /* As a click: the button's owner hears of it and acts. */
+      PostMessageW(target, BM_CLICK, 0, 0);
+    }
+    return 0;
+  }
+  if (argc == 4 && wcscmp(argv[1], L"answer") == 0) {
+    const DWORD until = GetTickCount() + (DWORD)(_wtof(argv[3]) * 1000);
+    for (;;) {
+      HWND box = top_window(argv[2], 1);
+      if (box != NULL) {
+        HWND ok = NULL;
+        EnumChildWindows(box, print_child, 1);
+        EnumChildWindows(box, first_button, (LPARAM)&ok);
+        if (ok != NULL) {
+          fflush(stdout);
+          PostMessageW(ok, BM_CLICK, 0, 0);
+          return 0;
+        }
+      }
+      if ((LONG)(GetTickCount() - until) >= 0) {
+        return 1;
+      }
+      Sleep(50);
+    }
+  }
+  fputs(
+      "usage: windows_probe texts TITLE | click TITLE BUTTON | check TITLE BUTTON | "
+      "answer TITLE SECONDS\n",
+      stderr);
+  return 2;
+}
