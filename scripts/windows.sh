@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, fetches the sources of SDL 1.2, libpng and
-# libjpeg-turbo from Debian's archive and cross-builds them once into
-# build-win/deps/ (a second run only rebuilds the game), builds the game for
-# Windows x86_64 with MinGW-w64, and writes for players, printing the paths:
+# libjpeg-turbo from the Debian archive that this machine's apt uses, and
+# cross-builds them once per machine into a cache outside the tree (see
+# below), builds the game for Windows x86_64 with MinGW-w64, and writes for
+# players, printing the paths:
 #   build-win/kelvora-VERSION-windows-x86_64.zip         the game in a folder
 #   build-win/kelvora-VERSION-windows-x86_64-setup.exe   its installer
 #   scripts/windows.sh [--with-tests]   (the tools and unit tests too)
+# KELVORA_WIN_BUILD_DIR names another folder than build-win/, and
+# KELVORA_CACHE_DIR another cache than ~/.cache/kelvora (XDG_CACHE_HOME is
+# honoured).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${KELVORA_WIN_BUILD_DIR:-$root/build-win}"
-deps="$out/deps"
-sources="$out/sources"
+cache="${KELVORA_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvora}/windows-deps"
 jobs="$(nproc)"
 tests=OFF
 [ "${1:-}" = --with-tests ] && tests=ON
@@ -18,47 +21,210 @@ tests=OFF
 bash "$root/scripts/deps.sh" windows
 version="$(sed -n 's/^project(kelvora VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 toolchain="$root/cmake/platform/windows-toolchain.cmake"
-export KELVORA_WIN_DEPS="$deps"
 host=x86_64-w64-mingw32
+packages=(libsdl1.2 libpng1.6 libjpeg-turbo)
+mkdir -p "$out" "$cache"
 
-if [ ! -f "$deps/.built" ]; then
-  echo "Fetching and building SDL 1.2, libpng and libjpeg-turbo for Windows (once)" >&2
-  rm -rf "$deps" "$sources"
-  mkdir -p "$sources/apt/lists/partial" "$sources/apt/sources"
-  # Debian's archive, as this machine's own sources name it, for source
-  # packages only, through a list of our own: the machine's stays untouched.
-  cat >"$sources/apt/sources/debian-src.sources" <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-  apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$sources/apt/sources"
-       -o "Dir::State::Lists=$sources/apt/lists")
-  apt-get "${apt[@]}" update -qq
-  (cd "$sources" && apt-get "${apt[@]}" source -qq libsdl1.2 libpng1.6 libjpeg-turbo >/dev/null 2>&1)
+# step FOLDER LOG COMMAND...: runs COMMAND in FOLDER with its output in LOG;
+# if it fails, says which command it was, shows the end of its log and stops.
+step() {
+  local folder=$1 log=$2
+  shift 2
+  if ! (cd "$folder" && "$@") >"$log" 2>&1; then
+    echo "windows.sh: this step failed, in $folder:" >&2
+    echo "  $*" >&2
+    echo "windows.sh: the end of its log, $log:" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+  fi
+}
 
-  # SDL as a DLL, which a player may replace (it is LGPL). Debian's patch
-  # that keeps -lpthread and the start-up module out of sdl-config would
-  # leave the game without WinMain: it goes.
-  (cd "$sources"/libsdl1.2-*/ &&
-    patch -R -p1 -s <debian/patches/dont_propagate_lpthread.diff &&
-    ./configure -q --host=$host --prefix="$deps" --enable-shared --disable-static \
-      LDFLAGS="-Wl,--no-insert-timestamp" >/dev/null &&
-    make -s -j "$jobs" >/dev/null 2>&1 && make -s install >/dev/null)
-  (cd "$sources"/libpng1.6-*/ &&
-    ./configure -q --host=$host --prefix="$deps" --disable-shared --enable-static \
-      CPPFLAGS="-I/usr/$host/include" LDFLAGS="-L/usr/$host/lib" >/dev/null &&
-    make -s -j "$jobs" >/dev/null 2>&1 && make -s install >/dev/null)
-  cmake -S "$(echo "$sources"/libjpeg-turbo-*/)" -B "$sources/jpeg-build" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_BUILD_TYPE=Release \
-    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF >/dev/null
-  cmake --build "$sources/jpeg-build" -j "$jobs" --target install >/dev/null
-  # Symbols are no use to a player.
-  $host-strip --strip-unneeded "$deps/bin/SDL.dll"
-  touch "$deps/.built"
-fi
+# This machine's own Debian archive, as its apt configuration names it, for
+# source packages: every "deb" entry, in the one-line or the deb822 form,
+# becomes a "deb-src" entry of a list of our own, so that the sources come
+# from whatever mirror and release the machine uses, and its own lists stay
+# untouched.
+source_lists() {
+  local settings
+  settings="$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+  eval "$settings"
+  /usr/bin/python3 - "$1" "${list:-}" "${parts:-}" <<'PY'
+import glob, os, re, sys
+target, one_list, parts = sys.argv[1:]
+lines, stanzas = [], []
+files = [one_list] if one_list and os.path.isfile(one_list) else []
+files += sorted(glob.glob(os.path.join(parts, "*.list"))) if parts else []
+for path in files:
+    with open(path) as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if words and words[0] == "deb":
+                lines.append(" ".join(["deb-src"] + words[1:]))
+for path in sorted(glob.glob(os.path.join(parts, "*.sources"))) if parts else []:
+    with open(path) as f:
+        text = f.read()
+    for stanza in re.split(r"\n\s*\n", text):
+        fields = [l for l in stanza.splitlines() if l.strip() and not l.startswith("#")]
+        types = [l.split(":", 1)[1].split() for l in fields if l.lower().startswith("types:")]
+        enabled = [l.split(":", 1)[1].strip().lower() for l in fields
+                   if l.lower().startswith("enabled:")]
+        if types and "deb" in types[0] and enabled[:1] != ["no"]:
+            stanzas.append("\n".join(["Types: deb-src"] + [
+                l for l in fields if not l.lower().startswith("types:")]))
+if not lines and not stanzas:
+    sys.exit("windows.sh: this machine's apt configuration names no Debian archive")
+with open(os.path.join(target, "machine-src.list"), "w") as f:
+    f.write("".join(l + "\n" for l in lines))
+with open(os.path.join(target, "machine-src.sources"), "w") as f:
+    f.write("\n\n".join(stanzas) + "\n")
+PY
+}
+
+# Debian versions, newest first.
+newest_first() {
+  local sorted=() v i
+  for v in $1; do
+    i=${#sorted[@]}
+    sorted+=("$v")
+    while [ "$i" -gt 0 ] && dpkg --compare-versions "${sorted[i - 1]}" lt "$v"; do
+      sorted[i]=${sorted[i - 1]}
+      sorted[i - 1]=$v
+      i=$((i - 1))
+    done
+  done
+  printf '%s\n' "${sorted[@]}" | awk '!seen[$0]++'
+}
+
+# The package lists of that archive, in the cache, for all clones.
+apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$cache/apt/sources"
+     -o "Dir::State::Lists=$cache/apt/lists")
+(
+  flock 9
+  rm -rf "$cache/apt/sources"
+  mkdir -p "$cache/apt/sources" "$cache/apt/lists/partial"
+  source_lists "$cache/apt/sources"
+  # Offline, the lists of the last update still name the sources.
+  if ! apt-get "${apt[@]}" update -qq >"$cache/apt/update.log" 2>&1; then
+    if ls "$cache/apt/lists/"*Sources* >/dev/null 2>&1; then
+      echo "windows.sh: the archive's lists could not be updated; using those of the last update" >&2
+    else
+      echo "windows.sh: the archive's lists could not be fetched:" >&2
+      tail -n 20 "$cache/apt/update.log" >&2
+      exit 1
+    fi
+  fi
+  # The newest version of each source package that the archive serves: a
+  # mirror may list a version before it has its files. Found once for each
+  # state of the lists, by fetching, and remembered.
+  listed="$(apt-get "${apt[@]}" source --print-uris -qq "${packages[@]}" | awk '{print $2, $4}')"
+  resolved="$cache/apt/resolved-$(echo "$listed" | sha256sum | cut -c1-16)"
+  if [ ! -f "$resolved" ]; then
+    try="$(mktemp -d "$cache/.fetch-XXXXXX")"
+    for package in "${packages[@]}"; do
+      found=
+      for v in $(newest_first "$(apt-cache "${apt[@]}" showsrc "$package" |
+                                  sed -n 's/^Version: //p')"); do
+        if (cd "$try" && apt-get "${apt[@]}" source --download-only -qq "$package=$v") \
+            >"$out/fetch-$package.log" 2>&1; then
+          found="$package=$v"
+          break
+        fi
+      done
+      if [ -z "$found" ]; then
+        rm -rf "$try"
+        echo "windows.sh: no version of the source package $package could be fetched:" >&2
+        tail -n 20 "$out/fetch-$package.log" >&2
+        exit 1
+      fi
+      echo "$found"
+    done >"$resolved.part"
+    rm -rf "$try"
+    mv "$resolved.part" "$resolved"
+  fi
+  mapfile -t wanted <"$resolved"
+  # Their names and checksums, which the cache's key holds.
+  apt-get "${apt[@]}" source --print-uris -qq "${wanted[@]}" | awk '{print $2, $4}' \
+    >"$out/deps-sources.txt"
+  printf '%s\n' "${wanted[@]}" >"$out/deps-wanted.txt"
+) 9>"$cache/apt.lock"
+
+# SDL as a DLL, which a player may replace (it is LGPL); libpng and
+# libjpeg-turbo to be linked in. Built into PREFIX's place under STAGE
+# (DESTDIR), so that the prefix holds its own paths once moved into place.
+build_deps() {
+  local sources=$1 prefix=$2 stage=$3 logs=$4
+  local wanted
+  mapfile -t wanted <"$out/deps-wanted.txt"
+  step "$sources" "$logs/fetch.log" apt-get "${apt[@]}" source -qq "${wanted[@]}"
+  # Debian's patch that keeps -lpthread and the start-up module out of
+  # sdl-config would leave the game without WinMain: it goes.
+  local sdl png jpeg
+  sdl="$(echo "$sources"/libsdl1.2-*/)"
+  png="$(echo "$sources"/libpng1.6-*/)"
+  jpeg="$(echo "$sources"/libjpeg-turbo-*/)"
+  step "$sdl" "$logs/sdl-patch.log" patch -R -p1 <"$sdl/debian/patches/dont_propagate_lpthread.diff"
+  step "$sdl" "$logs/sdl-configure.log" ./configure --host=$host --prefix="$prefix" \
+    --enable-shared --disable-static LDFLAGS="-Wl,--no-insert-timestamp"
+  step "$sdl" "$logs/sdl-make.log" make -j "$jobs"
+  step "$sdl" "$logs/sdl-install.log" make install DESTDIR="$stage"
+  step "$png" "$logs/png-configure.log" ./configure --host=$host --prefix="$prefix" \
+    --disable-shared --enable-static CPPFLAGS="-I/usr/$host/include" LDFLAGS="-L/usr/$host/lib"
+  step "$png" "$logs/png-make.log" make -j "$jobs"
+  step "$png" "$logs/png-install.log" make install DESTDIR="$stage"
+  step "$sources" "$logs/jpeg-configure.log" cmake -S "$jpeg" -B "$sources/jpeg-build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+  step "$sources" "$logs/jpeg-make.log" cmake --build "$sources/jpeg-build" -j "$jobs"
+  step "$sources" "$logs/jpeg-install.log" env DESTDIR="$stage" \
+    cmake --install "$sources/jpeg-build"
+  # Symbols are no use to a player; strip would stamp the DLL with the time
+  # it ran, and the same sources must give the same DLL.
+  step "$sources" "$logs/strip.log" env SOURCE_DATE_EPOCH=0 \
+    $host-strip --strip-unneeded "$stage$prefix/bin/SDL.dll"
+}
+
+# The cache holds one build for each set of what goes into it: the source
+# packages the archive serves (names, versions and checksums), the build
+# steps above, the toolchain file, the compilers and the MinGW-w64 packages.
+key="$(
+  {
+    cat "$out/deps-sources.txt"
+    declare -f build_deps step
+    cat "$toolchain"
+    dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-win32 \
+      g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
+      libz-mingw-w64-dev nasm cmake make patch 2>/dev/null
+    $host-gcc -v 2>&1
+  } | sha256sum | cut -c1-16
+)"
+entry="$cache/$key"
+(
+  flock 9
+  if [ ! -f "$entry/complete" ]; then
+    echo "Fetching and building SDL 1.2, libpng and libjpeg-turbo for Windows (once, into $entry)" >&2
+    work="$(mktemp -d "$cache/.build-XXXXXX")"
+    trap 'rm -rf "$work"' EXIT
+    logs="$out/deps-logs"
+    rm -rf "$logs"
+    mkdir -p "$work/sources" "$logs" "$work/stage" "$work/entry/sources"
+    build_deps "$work/sources" "$entry/prefix" "$work/stage" "$logs"
+    mv "$work/stage$entry/prefix" "$work/entry/prefix"
+    # What the packaging takes from the sources: their names and licences.
+    (cd "$work/sources" && cp --parents ./*.dsc libsdl1.2-*/COPYING libpng1.6-*/LICENSE \
+      libjpeg-turbo-*/LICENSE.md libjpeg-turbo-*/README.ijg "$work/entry/sources/")
+    touch "$work/entry/complete"
+    rm -rf "$entry"
+    mv "$work/entry" "$entry"
+  fi
+) 9>"$entry.lock"
+deps="$entry/prefix"
+# Where the build's tests and anyone reading build-win/ find them.
+for link in "$out/deps" "$out/sources"; do
+  [ -L "$link" ] || rm -rf "$link"
+done
+ln -sfn "$deps" "$out/deps"
+ln -sfn "$entry/sources" "$out/sources"
+export KELVORA_WIN_DEPS="$deps"
 
 # A build folder made with the toolchain at another path starts afresh:
 # CMake keeps the path it was first given.
@@ -70,23 +236,29 @@ for dir in "$out/game" "$out/tests"; do
 done
 
 # The game as it ships: no tests in its build.
-cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DKELVORA_TESTS=OFF >/dev/null
-cmake --build "$out/game" -j "$jobs" >/dev/null
+step "$root" "$out/game.log" cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=OFF
+step "$root" "$out/game.log" cmake --build "$out/game" -j "$jobs"
 
 if [ "$tests" = ON ]; then
   # The unit tests and tools, which ctest runs under Wine in this build,
   # with the compilers whose C++ library has std::mutex for GoogleTest,
   # linked static so that they need no extra DLL.
-  KELVORA_MINGW_THREADS=posix cmake -S "$root" -B "$out/tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=ON -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
-  KELVORA_MINGW_THREADS=posix cmake --build "$out/tests" -j "$jobs" >/dev/null
+  export KELVORA_MINGW_THREADS=posix
+  step "$root" "$out/tests.log" cmake -S "$root" -B "$out/tests" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=ON \
+    -DCMAKE_EXE_LINKER_FLAGS=-static
+  step "$root" "$out/tests.log" cmake --build "$out/tests" -j "$jobs"
+  unset KELVORA_MINGW_THREADS
 fi
 
-sdl_source="$(cd "$sources" && ls libsdl1.2_*.dsc | sed 's/\.dsc$//; s/_/ /')"
-/usr/bin/python3 "$root/packaging/windows/package.py" --build "$out/game" --deps "$deps" \
-  --sources "$sources" --out "$out" --version "$version" --sdl-source "$sdl_source"
+sdl_source="$(cd "$entry/sources" && ls libsdl1.2_*.dsc | sed 's/\.dsc$//; s/_/ /')"
+step "$root" "$out/package.log" /usr/bin/python3 "$root/packaging/windows/package.py" \
+  --build "$out/game" --sources "$entry/sources" --deps "$deps" --out "$out" \
+  --version "$version" --sdl-source "$sdl_source"
+cat "$out/package.log"
 setup="$out/kelvora-$version-windows-x86_64-setup.exe"
-makensis -V2 -DVERSION="$version" -DSTAGE="$out/Kelvora" -DOUT="$setup" \
-  -DICON="$root/packaging/icons/kelvora.ico" "$root/packaging/windows/kelvora.nsi" >/dev/null
+step "$root" "$out/installer.log" makensis -V2 -DVERSION="$version" -DSTAGE="$out/Kelvora" \
+  -DFILES="$out/kelvora-files.nsh" -DOUT="$setup" -DICON="$root/packaging/icons/kelvora.ico" \
+  "$root/packaging/windows/kelvora.nsi"
 echo "$setup"

@@ -58,6 +58,10 @@ function(kelvora_program target)
   foreach(picture ${KELVORA_PICTURES})
     configure_file(${PROJECT_SOURCE_DIR}/assets/${picture} ${CMAKE_BINARY_DIR}/${picture} COPYONLY)
   endforeach()
+  # The packaging (packaging/windows/package.py) lays out the pictures
+  # that this names, one a line, from beside the program.
+  list(JOIN KELVORA_PICTURES "\n" pictures)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pictures.txt CONTENT "${pictures}\n")
 endfunction()
 
 # A console program, run under Wine: the last -mconsole wins over SDL's

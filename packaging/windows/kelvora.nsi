@@ -1,19 +1,34 @@
-; The Windows installer: Kelvora into Program Files, a Start-menu shortcut
-; that starts it in its own folder, and an uninstaller in the system's list
-; of installed programs that removes every file it put there. Silent with /S.
-; makensis -DVERSION=1.0.0 -DSTAGE=folder -DOUT=setup.exe -DICON=kelvora.ico
+; The Windows installer: Kelvora into Program Files (or the folder a player
+; picks, which a later install finds again and upgrades in place), a
+; Start-menu shortcut that starts it in its own folder, and an uninstaller in
+; the system's list of installed programs that removes every file it put
+; there. Silent with /S. A file that cannot be written or removed (the game
+; is running, say) is never a success: the installer or uninstaller stops
+; with a non-zero status, and a second run once the game is closed does the
+; whole job.
+; makensis -DVERSION=1.0.0 -DSTAGE=folder -DFILES=kelvora-files.nsh
+;          -DOUT=setup.exe -DICON=kelvora.ico
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; The same files give the same installer: no file keeps the time it was
+; staged at.
+SetDateSave off
+; A file that cannot be written stops the install; it is never skipped.
+AllowSkipFiles off
+
+!include "MUI2.nsh"
 
 !define KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"
 
 Name "Kelvora ${VERSION}"
 OutFile "${OUT}"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
 InstallDir "$PROGRAMFILES64\Kelvora"
+; A folder picked for an earlier install is the one offered, and taken by
+; /S, again.
+InstallDirRegKey HKLM "${KEY}" "InstallLocation"
 RequestExecutionLevel admin
+BrandingText "Kelvora ${VERSION}"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "Kelvora"
 VIAddVersionKey "FileDescription" "Kelvora installer"
@@ -22,27 +37,57 @@ VIAddVersionKey "LegalCopyright" "MIT licence"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\kelvora.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Run Kelvora"
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; The staged folder's lines: KELVORA_FILES, KELVORA_DELETES, KELVORA_SIZE_KB.
+!macro KELVORA_DELETE path
+  ClearErrors
+  Delete "${path}"
+  IfErrors 0 +2
+    StrCpy $0 "${path}"
+!macroend
+!macro KELVORA_RMDIR path
+  RMDir "${path}"
+!macroend
+!include "${FILES}"
+
+; Stops, saying why, while the game runs from the folder: Windows keeps a
+; running program's files from being replaced or removed.
+!macro KELVORA_NOT_RUNNING un
+  Function ${un}NotRunning
+    IfFileExists "$INSTDIR\kelvora.exe" 0 done
+    check:
+      ClearErrors
+      FileOpen $1 "$INSTDIR\kelvora.exe" a
+      IfErrors running
+      FileClose $1
+      Goto done
+    running:
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "Kelvora is running from $INSTDIR. Close the game, then retry." /SD IDCANCEL IDRETRY check
+      SetErrorLevel 2
+      Quit
+    done:
+  FunctionEnd
+!macroend
+!insertmacro KELVORA_NOT_RUNNING ""
+!insertmacro KELVORA_NOT_RUNNING "un."
 
 Section
   SetShellVarContext all
-  SetOutPath "$INSTDIR"
-  File "${STAGE}\kelvora.exe"
-  File "${STAGE}\SDL.dll"
-  File "${STAGE}\universe.jpg"
-  File "${STAGE}\board.png"
-  File "${STAGE}\ball.png"
-  File "${STAGE}\brick.png"
-  File "${STAGE}\README.txt"
-  File "${STAGE}\LICENSE.txt"
-  SetOutPath "$INSTDIR\licences"
-  File "${STAGE}\licences\SDL-LGPL-2.1.txt"
-  File "${STAGE}\licences\libpng.txt"
-  File "${STAGE}\licences\libjpeg-turbo.txt"
-  File "${STAGE}\licences\zlib.txt"
+  Call NotRunning
+  !insertmacro KELVORA_FILES
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ; The shortcut's working folder is the one set last: the game's own,
   ; where it finds its pictures.
@@ -55,30 +100,30 @@ Section
   WriteRegStr HKLM "${KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${KEY}" "EstimatedSize" ${KELVORA_SIZE_KB}
   WriteRegDWORD HKLM "${KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${KEY}" "NoRepair" 1
 SectionEnd
 
 Section "Uninstall"
   SetShellVarContext all
-  Delete "$SMPROGRAMS\Kelvora.lnk"
-  Delete "$INSTDIR\kelvora.exe"
-  Delete "$INSTDIR\SDL.dll"
-  Delete "$INSTDIR\universe.jpg"
-  Delete "$INSTDIR\board.png"
-  Delete "$INSTDIR\ball.png"
-  Delete "$INSTDIR\brick.png"
-  Delete "$INSTDIR\README.txt"
-  Delete "$INSTDIR\LICENSE.txt"
+  Call un.NotRunning
+  ; $0 names the first file that could not be removed.
+  StrCpy $0 ""
+  !insertmacro KELVORA_DELETES
   ; What SDL's start-up module leaves when the game printed something.
-  Delete "$INSTDIR\stdout.txt"
-  Delete "$INSTDIR\stderr.txt"
-  Delete "$INSTDIR\licences\SDL-LGPL-2.1.txt"
-  Delete "$INSTDIR\licences\libpng.txt"
-  Delete "$INSTDIR\licences\libjpeg-turbo.txt"
-  Delete "$INSTDIR\licences\zlib.txt"
-  RMDir "$INSTDIR\licences"
+  !insertmacro KELVORA_DELETE "$INSTDIR\stdout.txt"
+  !insertmacro KELVORA_DELETE "$INSTDIR\stderr.txt"
+  StrCmp $0 "" removed
+    ; The shortcut, the entry and the uninstaller stay, so that the
+    ; uninstall can be run again.
+    MessageBox MB_OK|MB_ICONSTOP "$0 could not be removed. Close Kelvora, then uninstall again." \
+      /SD IDOK
+    SetErrorLevel 2
+    Quit
+  removed:
+  Delete "$SMPROGRAMS\Kelvora.lnk"
+  DeleteRegKey HKLM "${KEY}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  DeleteRegKey HKLM "${KEY}"
 SectionEnd
