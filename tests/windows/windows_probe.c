@@ -9,6 +9,9 @@
  *   windows_probe check TITLE BUTTON   prints 1 if that box is ticked, 0 if not
  *   windows_probe answer TITLE SECONDS waits for a message box titled TITLE,
  *                                      prints its text and presses its button
+ *   windows_probe run PROGRAM [ARG...] runs PROGRAM, waits for its end and
+ *                                      prints "status N", its exit status,
+ *                                      then ends with it
  *
  * Exits 0 when done, 1 when the window or the button is not there (after
  * SECONDS, for answer), 2 on a wrong command line. */
@@ -168,9 +171,31 @@ int wmain(int argc, wchar_t* argv[]) {
       Sleep(50);
     }
   }
+  if (argc >= 3 && wcscmp(argv[1], L"run") == 0) {
+    /* The program's own command line is what follows "run " in ours. */
+    const wchar_t* rest = wcsstr(GetCommandLineW(), L" run ") + 5;
+    /* A bare name is the current folder's program: CreateProcess would
+     * look in this probe's folder first. */
+    wchar_t line[32768];
+    swprintf(line, 32768, L"%ls%ls", wcspbrk(argv[2], L"\\/:") ? L"" : L".\\", rest);
+    STARTUPINFOW start;
+    PROCESS_INFORMATION process;
+    DWORD status = 0;
+    memset(&start, 0, sizeof start);
+    start.cb = sizeof start;
+    if (!CreateProcessW(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &start, &process)) {
+      fprintf(stderr, "windows_probe: cannot start %ls (error %lu)\n", line, GetLastError());
+      return 1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &status);
+    printf("status %lu\n", status);
+    fflush(stdout);
+    return (int)status;
+  }
   fputs(
       "usage: windows_probe texts TITLE | click TITLE BUTTON | check TITLE BUTTON | "
-      "answer TITLE SECONDS\n",
+      "answer TITLE SECONDS | run PROGRAM [ARG...]\n",
       stderr);
   return 2;
 }
