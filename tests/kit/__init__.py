@@ -20,6 +20,6 @@ from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, HEIGHT, NO_F
                     Status, caption_rate, sdl12_compat_folder)
 from .game import (GAME, PATIENCE, SHIM, Built, Command, Game, Installed, asset_copy,
                    fill_pictures, running, until)
-from .wine import Wine, WinePrefix
+from .wine import PROBE as WINDOWS_PROBE, Wine, WindowsBuild, WinePrefix
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, differing, near,
                      paddle_x, picture)

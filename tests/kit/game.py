@@ -251,6 +251,8 @@ class Game:
     def wait(self, timeout=PATIENCE):
         """The exit status; a game that does not end in time is killed and fails."""
         try:
+            if hasattr(self.start, "wait"):
+                return self.start.wait(self, timeout)
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             self.kill()

@@ -4,10 +4,31 @@ of its own as a player starts kelvora.exe."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
+import threading
+import time
 
-from .facts import HEIGHT, WIDTH
+from .facts import CAPTION, HEIGHT, WIDTH
 from .game import fill_pictures
+
+# The tests' probe of windows (tests/windows/windows_probe.c), built with the
+# Windows tools: it starts the game and reads its status, and reads and
+# presses the windows a player sees.
+PROBE = os.environ.get("KELVORA_WINDOWS_PROBE", "")
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+class WindowsBuild:
+    """The Windows build that the test command names for the suites: its
+    folder, the game's folder as the zip holds it, the zip, the installer."""
+
+    def __init__(self):
+        self.root = os.environ.get("KELVORA_WINDOWS_BUILD", "")
+        self.version = os.environ.get("KELVORA_VERSION", "")
+        self.folder = os.path.join(self.root, "Kelvora")
+        self.zip = os.path.join(self.root, f"kelvora-{self.version}-windows-x86_64.zip")
+        self.setup = os.path.join(self.root, f"kelvora-{self.version}-windows-x86_64-setup.exe")
 
 
 class WinePrefix:
@@ -39,6 +60,18 @@ class WinePrefix:
     def drive_c(self, *parts):
         return os.path.join(self.folder, "drive_c", *parts)
 
+    def windows_path(self, path):
+        """A Unix path as Windows programs in the prefix see it."""
+        _, out, _ = self.run(["winepath", "-w", path])
+        return out.strip()
+
+    def probe(self, *args, timeout=120):
+        """The probe's output, or None where the window or button is not there."""
+        status, out, err = self.run([PROBE, *args], timeout=timeout)
+        if status not in (0, 1):
+            raise AssertionError(f"windows_probe {args}: {status} {err}")
+        return out.replace("\r", "") if status == 0 else None
+
     def stop(self):
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=60)
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -52,16 +85,20 @@ class WinePrefix:
 
 class Wine:
     """kelvora.exe started from its own folder, where it finds its pictures,
-    in a prefix; the window it shows has Wine's frame around the game."""
+    in a prefix (or from any folder, given the program's path as exe); the
+    window it shows has Wine's frame around the game. The status is the
+    one the game ends with on the Windows side (kit/wine_run.py says why),
+    and a failure's message box is read and closed whenever it shows one
+    (see watch)."""
 
     framed = True
 
     def __init__(self, prefix, folder, exe="kelvora.exe"):
         self.prefix = prefix
         self.exe = exe
-        self.argv = ["wine", exe]
+        self.argv = [sys.executable, "-m", "kit.wine_run", PROBE, exe] if PROBE else ["wine", exe]
         self.cwd = folder
-        self.env = dict(prefix.env)
+        self.env = dict(prefix.env, PYTHONPATH=TESTS)
 
     def with_pictures(self, skip=None, replace=None):
         """The same start from a copy of the game's folder with one picture
@@ -79,6 +116,38 @@ class Wine:
     def without_window(self):
         """No display for Wine to open the window on."""
         return {"DISPLAY": None}
+
+    def box(self, game):
+        """The game's message box on screen, or None: a window with the
+        game's name, smaller than the game's."""
+        for window in game.server.xdotool("search", "--onlyvisible", "--name",
+                                          f"^{CAPTION}$").stdout.split():
+            shape = game.server.xdotool("getwindowgeometry", "--shell", window).stdout
+            size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
+            if int(size.get("WIDTH", WIDTH)) < WIDTH:
+                return window
+        return None
+
+    def watch(self, game):
+        """Reads and closes the game's message box, if it shows one, as a
+        player would, whatever the test waits for meanwhile: game.message
+        holds its text once it is closed."""
+        if not PROBE:
+            return
+
+        def answer():
+            try:
+                while game.proc.poll() is None and not getattr(game, "stopped", False):
+                    if self.box(game):
+                        text = self.prefix.probe("answer", CAPTION, "30")
+                        if text is not None:
+                            game.message = text.strip()
+                            return
+                    time.sleep(0.1)
+            except Exception as e:  # the test goes on and says what it sees
+                game.message = f"the box could not be read: {e}"
+        game.watcher = threading.Thread(target=answer, daemon=True)
+        game.watcher.start()
 
 
 def client_area(shot):

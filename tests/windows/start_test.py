@@ -1,0 +1,113 @@
+"""The Windows game under Wine as a player starts it from anywhere: it
+finds its pictures in its own folder, tells a failure in a message box in
+the launcher's words, and no picture file makes it take much more time or
+memory to fail than an empty one."""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+import kit
+
+BUILD = kit.WindowsBuild()
+FIXTURES = os.path.join(kit.SOURCE, "tests", "fixtures")
+
+
+class StartTest(kit.WindowTest):
+    @classmethod
+    def setUpClass(cls):
+        kit.require_build("KELVORA_WINDOWS_BUILD", BUILD.folder, kit.WINDOWS_PROBE)
+        super().setUpClass()
+        try:
+            cls.prefix = kit.WinePrefix(cls.server)
+        except Exception:
+            cls.server.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.prefix.stop()
+        super().tearDownClass()
+
+    def scratch(self):
+        folder = tempfile.mkdtemp(prefix="kelvora-win-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def game_folder(self, replace=None):
+        """A copy of the game's folder, some of its pictures replaced."""
+        folder = self.scratch()
+        shutil.copytree(BUILD.folder, folder, dirs_exist_ok=True)
+        for name, data in (replace or {}).items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        return folder
+
+    def from_elsewhere(self, folder, **kwargs):
+        """The game in folder, started by its full name from another folder,
+        as from a console or a shortcut made by hand."""
+        exe = self.prefix.windows_path(os.path.join(folder, "kelvora.exe"))
+        return self.start(kit.Wine(self.prefix, self.scratch(), exe), **kwargs)
+
+    def test_started_from_another_folder_the_game_plays(self):
+        game = self.from_elsewhere(BUILD.folder)
+        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
+        deadline = time.time() + 60
+        while len(kit.bricks_standing(game.screenshot())) != 12 and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
+        self.assertEqual(game.close(60), kit.OK.code)
+
+    def test_a_failure_is_told_in_a_message_box_and_keeps_its_status(self):
+        broken = self.game_folder({"universe.jpg": b""})
+        cases = {
+            "a picture": (broken, {}, kit.NO_PICTURE,
+                          kit.NO_PICTURE.launcher.format(data=self.prefix.windows_path(broken))),
+            "the window": (BUILD.folder, {"SDL_VIDEODRIVER": "no-such-driver"}, kit.NO_WINDOW,
+                           kit.NO_WINDOW.launcher),
+        }
+        for what, (folder, env, status, words) in cases.items():
+            with self.subTest(what):
+                game = self.from_elsewhere(folder, env=env)
+                self.assertEqual(game.wait(120), status.code)
+                self.assertEqual(getattr(game, "message", None), words)
+
+    # Files that claim a vast picture or a vast chunk, and the picture each
+    # stands in for.
+    VAST = {"progressive-30000x30000.jpg": "universe.jpg",
+             "baseline-8256x65322.jpg": "universe.jpg",
+             "rgba-16000x32000.png": "brick.png",
+             "exif-310988878.png": "ball.png"}
+
+    def fail_and_measure(self, replace):
+        folder = self.game_folder(replace)
+        usage = os.path.join(folder, "usage.txt")
+        started = time.time()
+        game = self.start(kit.Wine(self.prefix, folder), env={"KELVORA_WINE_USAGE": usage})
+        self.assertEqual(game.wait(300), kit.NO_PICTURE.code)
+        with open(usage) as f:
+            cpu, peak = map(float, f.read().split())
+        return cpu, peak, time.time() - started
+
+    def test_vast_pictures_end_as_fast_and_small_as_an_empty_one(self):
+        """Each ends with status 2 in about the CPU time and the memory of
+        an empty picture's failure in the same prefix: the game's own
+        seconds, which a busy machine changes little, where it would change
+        its wall-clock time."""
+        floor = self.fail_and_measure({"universe.jpg": b""})
+        print(f"\nempty picture: {floor[0]:.2f} s of CPU, {floor[1]:.0f} MB, "
+              f"{floor[2]:.1f} s", file=sys.stderr)
+        for name, picture in self.VAST.items():
+            with self.subTest(name):
+                with open(os.path.join(FIXTURES, name), "rb") as f:
+                    cpu, peak, wall = self.fail_and_measure({picture: f.read()})
+                print(f"{name}: {cpu:.2f} s of CPU, {peak:.0f} MB, {wall:.1f} s",
+                      file=sys.stderr)
+                self.assertLess(cpu - floor[0], 1.0)
+                self.assertLess(peak - floor[1], 100)
+
+
+if __name__ == "__main__":
+    unittest.main()
