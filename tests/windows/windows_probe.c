@@ -9,7 +9,8 @@
  *   windows_probe check TITLE BUTTON   prints 1 if that box is ticked, 0 if not
  *   windows_probe answer TITLE SECONDS waits for a message box titled TITLE,
  *                                      prints its text and presses its button
- *   windows_probe run PROGRAM [ARG...] runs PROGRAM, waits for its end and
+ *   windows_probe run PROGRAM [ARG...] runs PROGRAM (its arguments given
+ *                                      unquoted), waits for its end and
  *                                      prints "status N", its exit status,
  *                                      then ends with it
  *
@@ -63,6 +64,10 @@ static BOOL CALLBACK find_top(HWND window, LPARAM data) {
     return TRUE;
   }
   text_of(window, title, 512);
+  /* Pages may pad a title with a space. */
+  for (size_t n = wcslen(title); n > 0 && title[n - 1] == L' '; --n) {
+    title[n - 1] = 0;
+  }
   if (wcscmp(title, s->title) == 0) {
     s->found = window;
     return FALSE;
@@ -172,12 +177,15 @@ int wmain(int argc, wchar_t* argv[]) {
     }
   }
   if (argc >= 3 && wcscmp(argv[1], L"run") == 0) {
-    /* The program's own command line is what follows "run " in ours. */
-    const wchar_t* rest = wcsstr(GetCommandLineW(), L" run ") + 5;
-    /* A bare name is the current folder's program: CreateProcess would
-     * look in this probe's folder first. */
+    /* The program's name quoted, and its arguments as they are, unquoted,
+     * as an uninstaller's "_?=FOLDER" must be. A bare name is the current
+     * folder's program: CreateProcess would look in this probe's first. */
     wchar_t line[32768];
-    swprintf(line, 32768, L"%ls%ls", wcspbrk(argv[2], L"\\/:") ? L"" : L".\\", rest);
+    swprintf(line, 32768, L"\"%ls%ls\"", wcspbrk(argv[2], L"\\/:") ? L"" : L".\\", argv[2]);
+    for (int i = 3; i < argc; ++i) {
+      wcsncat(line, L" ", 32767 - wcslen(line));
+      wcsncat(line, argv[i], 32767 - wcslen(line));
+    }
     STARTUPINFOW start;
     PROCESS_INFORMATION process;
     DWORD status = 0;

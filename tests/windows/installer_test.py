@@ -1,0 +1,188 @@
+"""The Windows installer under Wine as players meet it: its Modern UI pages
+up to a finish page that runs the game, an install into a folder of the
+player's that a later install upgrades in place, the size it lists, and an
+install or uninstall beside a running game that fails, leaving what a
+second run completes."""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+import kit
+
+BUILD = kit.WindowsBuild()
+KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"
+TITLE = f"Kelvora {BUILD.version} Setup"
+# Any folder a player may pick: spaces and letters beyond ASCII.
+CUSTOM = "C:\\Spiele für Jeux\\Kelvöra ñ"
+DEFAULT = "C:\\Program Files\\Kelvora"
+
+
+def staged():
+    return sorted(os.path.relpath(os.path.join(d, n), BUILD.folder)
+                  for d, _, names in os.walk(BUILD.folder) for n in names)
+
+
+class InstallerTest(kit.WindowTest):
+    @classmethod
+    def setUpClass(cls):
+        kit.require_build("KELVORA_WINDOWS_BUILD", BUILD.setup, BUILD.folder, kit.WINDOWS_PROBE)
+        super().setUpClass()
+        try:
+            cls.prefix = kit.WinePrefix(cls.server)
+        except Exception:
+            cls.server.stop()
+            raise
+        # Wine reads the names on its command line in the locale's encoding.
+        cls.prefix.env["LC_ALL"] = "C.UTF-8"
+        cls.setup = cls.prefix.windows_path(BUILD.setup)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.prefix.stop()
+        super().tearDownClass()
+
+    def tearDown(self):
+        super().tearDown()
+        # Each test starts with nothing installed.
+        for folder in (CUSTOM, DEFAULT):
+            shutil.rmtree(self.unix(folder), ignore_errors=True)
+        if os.path.exists(self.shortcut()):
+            os.remove(self.shortcut())
+        self.prefix.run(["reg", "delete", KEY, "/f"])
+
+    def unix(self, path):
+        """Where a path of drive C is in the prefix."""
+        return self.prefix.drive_c(*path[3:].split("\\"))
+
+    def run_windows(self, program, *args, timeout=180):
+        """The Windows status of a program run to its end, read on the
+        Windows side; arguments go unquoted, as /D= and _?= must."""
+        _, out, err = self.prefix.run([kit.WINDOWS_PROBE, "run", program, *args], timeout=timeout)
+        for line in out.splitlines():
+            if line.startswith("status "):
+                return int(line.split()[1])
+        raise AssertionError(f"{program} gave no status: {err}")
+
+    def installed(self, folder):
+        top = self.unix(folder)
+        return sorted(os.path.relpath(os.path.join(d, n), top)
+                      for d, _, names in os.walk(top) for n in names)
+
+    def entry(self):
+        """The uninstall entry's values, or None where there is none; read
+        from an export, which keeps every letter of a folder's name."""
+        export = os.path.join(self.prefix.folder, "entry.reg")
+        status, _, _ = self.prefix.run(["reg", "export", KEY, self.prefix.windows_path(export),
+                                        "/y"])
+        if status != 0:
+            return None
+        with open(export, "rb") as f:
+            text = f.read().decode("utf-16")
+        os.remove(export)
+        values = {}
+        for line in text.splitlines():
+            name, _, value = line.partition("=")
+            if name.startswith('"') and value.startswith('"'):
+                values[name.strip('"')] = value[1:-1].replace("\\\\", "\\").replace('\\"', '"')
+            elif name.startswith('"') and value.startswith("dword:"):
+                values[name.strip('"')] = int(value[6:], 16)
+        return values
+
+    def shortcut(self):
+        return self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
+                                   "Programs", "Kelvora.lnk")
+
+    def until(self, probe, what, timeout=120):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = probe()
+            if found:
+                return found
+            time.sleep(0.3)
+        self.fail(f"{what} did not come within {timeout} s")
+
+    def test_a_second_install_upgrades_a_custom_folder_in_place(self):
+        self.assertEqual(self.run_windows(self.setup, "/S", "/D=" + CUSTOM), 0)
+        self.assertEqual(self.installed(CUSTOM), sorted(staged() + ["uninstall.exe"]))
+        entry = self.entry()
+        self.assertEqual(entry["InstallLocation"], CUSTOM)
+        # What the list of installed programs shows: the staged files' size.
+        size = sum(os.path.getsize(os.path.join(BUILD.folder, f)) for f in staged())
+        self.assertGreaterEqual(entry["EstimatedSize"] * 1024, size)
+        self.assertLess(entry["EstimatedSize"] * 1024, size * 1.2 + 4096)
+        # A damaged file, and an install as a later version's would run.
+        readme = os.path.join(self.unix(CUSTOM), "README.txt")
+        with open(readme, "w") as f:
+            f.write("damaged")
+        self.assertEqual(self.run_windows(self.setup, "/S"), 0)
+        self.assertFalse(os.path.exists(self.unix(DEFAULT)), "a second copy in Program Files")
+        self.assertEqual(self.entry()["InstallLocation"], CUSTOM)
+        with open(readme, "rb") as f, open(os.path.join(BUILD.folder, "README.txt"), "rb") as g:
+            self.assertEqual(f.read(), g.read(), "the file was not upgraded in place")
+
+    def test_beside_a_running_game_install_and_uninstall_fail_and_a_second_run_completes(self):
+        self.assertEqual(self.run_windows(self.setup, "/S"), 0)
+        files = self.installed(DEFAULT)
+        game = self.start(kit.Wine(self.prefix, self.unix(DEFAULT)))
+        self.assertIsNotNone(game.wait_window(), "the installed game ended before its window")
+        uninstaller = DEFAULT + "\\uninstall.exe"
+        self.assertNotEqual(self.run_windows(self.setup, "/S"), 0,
+                            "an install over the running game succeeded")
+        # Run in place (_?=), the uninstaller's own status is the one seen.
+        self.assertNotEqual(self.run_windows(uninstaller, "/S", "_?=" + DEFAULT), 0,
+                            "an uninstall beside the running game succeeded")
+        # Nothing half done: what was installed is all there, listed.
+        self.assertEqual([f for f in self.installed(DEFAULT)
+                          if f not in ("stdout.txt", "stderr.txt")], files)
+        self.assertIsNotNone(self.entry(), "the uninstall entry went")
+        self.assertTrue(os.path.exists(self.shortcut()), "the shortcut went")
+        self.assertEqual(game.close(60), kit.OK.code)
+
+        self.assertEqual(self.run_windows(self.setup, "/S"), 0)
+        self.assertEqual(self.installed(DEFAULT), files)
+        # As the list of installed programs runs it: from a copy of itself.
+        self.assertEqual(self.run_windows(uninstaller, "/S"), 0)
+        self.until(lambda: not os.path.exists(self.unix(DEFAULT)), "the folder's removal")
+        self.assertIsNone(self.entry())
+        self.assertFalse(os.path.exists(self.shortcut()))
+
+    def test_the_pages_end_with_a_finish_page_that_runs_the_game(self):
+        setup = subprocess.Popen(["wine", self.setup], env=self.prefix.env, cwd=self.prefix.folder,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: setup.poll() is None and setup.kill())
+
+        def page(words):
+            def shown():
+                texts = self.prefix.probe("texts", TITLE)
+                return texts if texts and words in texts else None
+            return self.until(shown, f"the page with {words!r}")
+        welcome = page(f"Welcome to Kelvora {BUILD.version} Setup")
+        # The game's name in the footer, not the installer's maker.
+        self.assertNotIn("Nullsoft", welcome)
+        self.prefix.probe("click", TITLE, "Next >")
+        folder = page("Choose Install Location")
+        self.assertIn(f"Kelvora {BUILD.version}", folder.splitlines())
+        self.assertIn(DEFAULT, folder)
+        self.prefix.probe("click", TITLE, "Install")
+        page(f"Completing Kelvora {BUILD.version} Setup")
+        self.assertEqual(self.prefix.probe("check", TITLE, "Run Kelvora"), "1\n")
+        self.prefix.probe("click", TITLE, "Finish")
+        self.assertEqual(setup.wait(120), 0)
+
+        def game_window():
+            for window in self.server.xdotool("search", "--onlyvisible", "--name",
+                                              "^Kelvora").stdout.split():
+                shape = self.server.xdotool("getwindowgeometry", "--shell", window).stdout
+                size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
+                if int(size.get("WIDTH", 0)) >= kit.WIDTH:
+                    return window
+            return None
+        window = self.until(game_window, "the game's window")
+        self.server.close_request(window)
+        self.until(lambda: game_window() is None, "the game's end")
+
+
+if __name__ == "__main__":
+    unittest.main()
