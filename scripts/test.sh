@@ -2,9 +2,9 @@
 # Installs what is missing, builds, and runs every test: the unit tests and
 # the end-to-end suite in a real X window, first on classic SDL 1.2; then the
 # web version in Chromium, Firefox and WebKit, the Windows version under
-# Wine and the Debian package (which it installs and purges again); then the
-# same desktop binaries on sdl12-compat (SDL 1.2 over SDL2), with the Windows
-# picture loader fuzzed natively in between; last the unit
+# Wine and the Debian package (which it installs and purges again), the
+# Windows picture loader natively under the sanitizers and libFuzzer; then the
+# same desktop binaries on sdl12-compat (SDL 1.2 over SDL2); last the unit
 # tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -163,17 +163,22 @@ build_deps() {
   png="$(echo "$sources"/libpng1.6-*/)"
   jpeg="$(echo "$sources"/libjpeg-turbo-*/)"
   step "$sdl" "$logs/sdl-patch.log" patch -R -p1 <"$sdl/debian/patches/dont_propagate_lpthread.diff"
+  # The folder the sources are built in stays out of what is built, so
+  # that a build elsewhere gives the same files.
+  local flags="-O2 -ffile-prefix-map=$sources=."
   step "$sdl" "$logs/sdl-configure.log" ./configure --host=$host --prefix="$prefix" \
-    --enable-shared --disable-static LDFLAGS="-Wl,--no-insert-timestamp"
+    --enable-shared --disable-static CFLAGS="$flags" LDFLAGS="-Wl,--no-insert-timestamp"
   step "$sdl" "$logs/sdl-make.log" make -j "$jobs"
   step "$sdl" "$logs/sdl-install.log" make install DESTDIR="$stage"
   step "$png" "$logs/png-configure.log" ./configure --host=$host --prefix="$prefix" \
-    --disable-shared --enable-static CPPFLAGS="-I/usr/$host/include" LDFLAGS="-L/usr/$host/lib"
+    --disable-shared --enable-static CFLAGS="$flags" CPPFLAGS="-I/usr/$host/include" \
+    LDFLAGS="-L/usr/$host/lib"
   step "$png" "$logs/png-make.log" make -j "$jobs"
   step "$png" "$logs/png-install.log" make install DESTDIR="$stage"
   step "$sources" "$logs/jpeg-configure.log" cmake -S "$jpeg" -B "$sources/jpeg-build" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="-ffile-prefix-map=$sources=." \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
   step "$sources" "$logs/jpeg-make.log" cmake --build "$sources/jpeg-build" -j "$jobs"
   step "$sources" "$logs/jpeg-install.log" env DESTDIR="$stage" \
     cmake --install "$sources/jpeg-build"
@@ -226,13 +231,17 @@ ln -sfn "$deps" "$out/deps"
 ln -sfn "$entry/sources" "$out/sources"
 export KELVORA_WIN_DEPS="$deps"
 
-# A build folder made with the toolchain at another path starts afresh:
-# CMake keeps the path it was first given.
+# A build folder made with the toolchain at another path, or over other
+# dependencies, starts afresh: CMake keeps the paths it was first given and
+# those of the libraries it found.
 for dir in "$out/game" "$out/tests"; do
   if [ -f "$dir/CMakeCache.txt" ] &&
-     ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$dir/CMakeCache.txt"; then
+     { ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$dir/CMakeCache.txt" ||
+       [ "$(cat "$dir/deps.txt" 2>/dev/null)" != "$deps" ]; }; then
     rm -rf "$dir"
   fi
+  mkdir -p "$dir"
+  echo "$deps" >"$dir/deps.txt"
 done
 
 # The game as it ships: no tests in its build.

@@ -148,6 +148,10 @@ class Game:
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                      start_new_session=True)
         self.window = None
+        # A start that shows the player something beside the game (a
+        # message box on Windows) watches for it.
+        if hasattr(self.start, "watch"):
+            self.start.watch(self)
 
     def find_window(self):
         """The game's window if it is on screen now, else None."""
@@ -251,8 +255,6 @@ class Game:
     def wait(self, timeout=PATIENCE):
         """The exit status; a game that does not end in time is killed and fails."""
         try:
-            if hasattr(self.start, "wait"):
-                return self.start.wait(self, timeout)
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             self.kill()
@@ -276,6 +278,7 @@ class Game:
     def kill(self):
         """The game and all that it started, stopped, and its output closed
         (what it has not said by now is not read)."""
+        self.stopped = True
         self.kill_group()
         if self.proc.poll() is None:
             self.proc.kill()

@@ -72,6 +72,7 @@ class StartTest(kit.WindowTest):
             with self.subTest(what):
                 game = self.from_elsewhere(folder, env=env)
                 self.assertEqual(game.wait(120), status.code)
+                game.watcher.join(60)
                 self.assertEqual(getattr(game, "message", None), words)
 
     # Files that claim a vast picture or a vast chunk, and the picture each

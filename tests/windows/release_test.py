@@ -1,0 +1,142 @@
+"""The Windows release as it is handed out: everything built again from
+clean, from another folder, gives the same zip and the same installer;
+the program carries its icon and version, the zip holds the staged folder
+and its licences, the installer asks for the administrator's rights, and
+no text is left with a placeholder in it."""
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+import pefile
+
+import kit
+
+BUILD = kit.WindowsBuild()
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+LICENCES = ("SDL-LGPL-2.1.txt", "libpng.txt", "libjpeg-turbo.txt", "zlib.txt")
+
+
+def require(*paths):
+    kit.require_build("KELVORA_WINDOWS_BUILD", BUILD.folder, BUILD.zip, BUILD.setup, *paths)
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def resources(path):
+    """A PE file's resources: {type: [(name or id, data), ...]}."""
+    pe = pefile.PE(path)
+    found = {}
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") \
+            else []:
+        for entry in kind.directory.entries:
+            for language in entry.directory.entries:
+                data = pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
+                found.setdefault(kind.id, []).append((entry.id or str(entry.name), data))
+    return pe, found
+
+
+class PackageTest(unittest.TestCase):
+    def test_the_program_has_its_icons_and_version(self):
+        require()
+        pe, found = resources(os.path.join(BUILD.folder, "kelvora.exe"))
+        for kind, what in ((RT_ICON, "icon"), (RT_GROUP_ICON, "icon group"),
+                           (RT_VERSION, "version")):
+            self.assertIn(kind, found, f"kelvora.exe has no {what} resource")
+        # One icon of each size that the icon file holds.
+        self.assertGreaterEqual(len(found[RT_ICON]), 4)
+        strings = {k.decode(): v.decode() for info in pe.FileInfo[0] if hasattr(info, "StringTable")
+                   for table in info.StringTable for k, v in table.entries.items()}
+        self.assertEqual(strings.get("ProductName"), "Kelvora")
+        self.assertEqual(strings.get("ProductVersion"), BUILD.version)
+        self.assertEqual(strings.get("OriginalFilename"), "kelvora.exe")
+
+    def test_the_installer_asks_for_the_administrators_rights(self):
+        require()
+        _, found = resources(BUILD.setup)
+        self.assertIn(RT_MANIFEST, found, "the installer has no manifest")
+        manifest = found[RT_MANIFEST][0][1].decode("utf-8", "replace")
+        level = re.search(r'requestedExecutionLevel\s+level="(\w+)"', manifest)
+        self.assertIsNotNone(level, manifest)
+        self.assertEqual(level.group(1), "requireAdministrator")
+
+    def test_the_zip_holds_the_staged_folder_and_the_licences(self):
+        require()
+        staged = sorted("Kelvora/" + os.path.relpath(os.path.join(d, n), BUILD.folder)
+                        .replace(os.sep, "/") for d, _, names in os.walk(BUILD.folder)
+                        for n in names)
+        with zipfile.ZipFile(BUILD.zip) as z:
+            self.assertEqual(sorted(z.namelist()), staged)
+            for name in staged:
+                with open(os.path.join(BUILD.folder, name[len("Kelvora/"):]), "rb") as f:
+                    self.assertEqual(z.read(name), f.read(), name)
+        for must in ["kelvora.exe", "SDL.dll", "README.txt", "LICENSE.txt", *kit.PICTURES,
+                     *("licences/" + n for n in LICENCES)]:
+            self.assertIn("Kelvora/" + must, staged)
+        for name in LICENCES:
+            self.assertGreater(os.path.getsize(os.path.join(BUILD.folder, "licences", name)), 500)
+
+    def test_no_text_keeps_a_placeholder_and_the_readme_names_the_pictures(self):
+        require()
+        for d, _, names in os.walk(BUILD.folder):
+            for name in names:
+                if name.endswith(".txt"):
+                    with open(os.path.join(d, name), encoding="utf-8", errors="replace") as f:
+                        text = f.read()
+                    self.assertIsNone(re.search(r"@[A-Za-z_]+@", text), name)
+        with open(os.path.join(BUILD.folder, "README.txt")) as f:
+            readme = f.read()
+        for picture in kit.PICTURES:
+            self.assertIn(picture, readme)
+        self.assertIn(BUILD.version, readme)
+
+    def test_the_programs_carry_no_build_time(self):
+        require()
+        for name in ("kelvora.exe", "SDL.dll"):
+            pe = pefile.PE(os.path.join(BUILD.folder, name), fast_load=True)
+            self.assertEqual(pe.FILE_HEADER.TimeDateStamp, 0, name)
+
+
+class ReproducibleTest(unittest.TestCase):
+    def test_everything_built_again_from_clean_elsewhere_gives_the_same_zip_and_installer(self):
+        """The sources copied to another folder, and scripts/windows.sh run
+        there with a cache of its own: the dependencies, the game, the zip
+        and the installer all built anew."""
+        require()
+        work = tempfile.mkdtemp(prefix="kelvora-again-")
+        self.addCleanup(shutil.rmtree, work, True)
+        source = os.path.join(work, "another-clone")
+        shutil.copytree(kit.SOURCE, source, symlinks=True, ignore=shutil.ignore_patterns(
+            "build*", ".git", "__pycache__"))
+        out = os.path.join(work, "out")
+        env = dict(os.environ, KELVORA_WIN_BUILD_DIR=out,
+                   KELVORA_CACHE_DIR=os.path.join(work, "cache"))
+        started = time.time()
+        built = subprocess.run(["bash", os.path.join(source, "scripts", "windows.sh")], env=env,
+                               capture_output=True, text=True, timeout=3600)
+        self.assertEqual(built.returncode, 0, built.stderr[-3000:])
+        print(f"\nbuilt again from clean in {time.time() - started:.0f} s", file=sys.stderr)
+        for mine in (BUILD.zip, BUILD.setup):
+            again = os.path.join(out, os.path.basename(mine))
+            with self.subTest(os.path.basename(mine)):
+                if digest(again) != digest(mine) and mine.endswith(".zip"):
+                    with zipfile.ZipFile(mine) as a, zipfile.ZipFile(again) as b:
+                        differ = [n for n in a.namelist() if n not in b.namelist()
+                                  or a.read(n) != b.read(n)]
+                    self.fail(f"the zips differ in {differ}")
+                self.assertEqual(digest(again), digest(mine))
+        print(f"zip {os.path.getsize(BUILD.zip)} bytes, installer {os.path.getsize(BUILD.setup)} "
+              "bytes, the same", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
