@@ -15,41 +15,11 @@ from PIL import Image
 
 import kit
 
-# TEMPORARY until the kit's shared table lands.
-if not hasattr(kit, "broken_pictures"):
-    import random, struct, zlib
-    kit.FAILS, kit.PLAYS, kit.EITHER = "fails", "plays", "either"
-
-    def _table():
-        with open(os.path.join(kit.ASSETS, "brick.png"), "rb") as f:
-            png = f.read()
-        with open(os.path.join(kit.ASSETS, "universe.jpg"), "rb") as f:
-            jpg = f.read()
-        rng = random.Random(7)
-        ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)
-        forged_png = png[:8] + struct.pack(">I", 13) + ihdr + \
-            struct.pack(">I", zlib.crc32(ihdr)) + png[33:]
-        sof = jpg.index(b"\xff\xc0")
-        forged_jpg = jpg[:sof + 5] + struct.pack(">HH", 60000, 60000) + jpg[sof + 9:]
-        return {
-            "empty png": ({"ball.png": b""}, kit.FAILS),
-            "empty jpeg": ({"universe.jpg": b""}, kit.FAILS),
-            "truncated png": ({"brick.png": png[: len(png) // 2]}, kit.FAILS),
-            "truncated jpeg": ({"universe.jpg": jpg[:300]}, kit.FAILS),
-            "jpeg cut in its pixels": ({"universe.jpg": jpg[: len(jpg) // 2]}, kit.EITHER),
-            "random bytes": ({"board.png": bytes(rng.randrange(256) for _ in range(300))}, kit.FAILS),
-            "a JPEG named .png": ({"ball.png": jpg}, kit.PLAYS),
-            "PNG too large": ({"brick.png": forged_png}, kit.FAILS),
-            "JPEG too large": ({"universe.jpg": forged_jpg}, kit.FAILS),
-        }
-    kit.broken_pictures = _table
-
 FUZZ = os.environ.get("KELVORA_PICTURE_FUZZ", "")
 PROBE = os.environ.get("KELVORA_PICTURE_PROBE", "")
 WORK = os.environ.get("KELVORA_FUZZ_WORK", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
-FIXTURES = os.path.join(HERE, "..", "fixtures")
 SIDE_MAX = 4096
 SANITIZERS = {
     "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=1",
@@ -184,9 +154,6 @@ class ExhaustionTest(unittest.TestCase):
     """A file that claims a vast picture, or a vast chunk, ends as an empty
     one does: refused, in about the same time and memory."""
 
-    FILES = ("progressive-30000x30000.jpg", "baseline-8256x65322.jpg",
-             "rgba-16000x32000.png", "exif-310988878.png")
-
     def test_vast_pictures_end_as_fast_and_small_as_an_empty_one(self):
         require()
         folder = tempfile.mkdtemp(prefix="kelvora-vast-")
@@ -194,9 +161,9 @@ class ExhaustionTest(unittest.TestCase):
         empty = os.path.join(folder, "empty.png")
         open(empty, "wb").close()
         floor = self.measure(empty)
-        for name in self.FILES:
+        for name in kit.VAST_PICTURES:
             with self.subTest(name):
-                cpu, peak = self.measure(os.path.join(FIXTURES, name))
+                cpu, peak = self.measure(os.path.join(kit.FIXTURES, name))
                 print(f"\n{name}: {cpu:.2f} s, {peak:.0f} MB (empty: {floor[0]:.2f} s, "
                       f"{floor[1]:.0f} MB)", end="")
                 self.assertLess(cpu - floor[0], 1.0)
@@ -235,7 +202,7 @@ class FuzzTest(unittest.TestCase):
         status, _, err, _, _ = run_measured(
             [FUZZ, f"-max_total_time={self.SECONDS}", "-malloc_limit_mb=128",
              "-rss_limit_mb=1024", f"-artifact_prefix={artifacts}", "-print_final_stats=1",
-             found, seeds, CORPUS, FIXTURES], timeout=self.SECONDS * 10)
+             found, seeds, CORPUS, kit.FIXTURES], timeout=self.SECONDS * 10)
         runs = [line for line in err.splitlines() if line.startswith("stat::number_of_executed_units")]
         print(f"\n{runs[-1] if runs else 'no stats'} in {time.time() - started:.0f} s", end="")
         self.assertEqual(status, 0, err[-5000:])

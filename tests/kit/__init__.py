@@ -9,12 +9,12 @@ and the readers of what it shows.
 """
 from .cases import BUILD, WindowTest, require_build
 from .checks import (BALL_START, EITHER, FAILS, JPEG_TOLERANCE, LEFT_EDGE, PADDLE_START, PLAYS,
-                     RIGHT_EDGE, EndingChecks, PictureChecks, PlayChecks, broken_pictures,
-                     paddle_at_rest)
+                     RIGHT_EDGE, VAST_PICTURES, EndingChecks, PictureChecks, PlayChecks,
+                     broken_pictures, paddle_at_rest)
 from .display import OtherWindow, XServer
 from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, blit_kind, read_draw_log,
                       replay_lines)
-from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, HEIGHT, NO_FRAME,
+from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, HEIGHT, NO_FRAME,
                     NO_PICTURE, NO_WINDOW, OK, PICTURES, RATE_CAP, RATE_GOAL,
                     RATE_GOAL_ELSEWHERE, RATE_SHARE_OF_FLOOR, SOURCE, STATUSES, WIDTH, WM_CLASS,
                     Status, caption_rate, sdl12_compat_folder)

@@ -15,8 +15,8 @@ import struct
 import time
 import zlib
 
-from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, NO_PICTURE, NO_WINDOW, OK,
-                    PICTURES, RATE_CAP, caption_rate)
+from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, NO_PICTURE, NO_WINDOW,
+                    OK, PICTURES, RATE_CAP, caption_rate)
 from .game import PATIENCE, until
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, near, paddle_x,
                      picture)
@@ -190,6 +190,23 @@ class EndingChecks(Played):
 FAILS, PLAYS, EITHER = "fails", "plays", "either"
 
 
+# Files of a few hundred bytes in tests/fixtures that claim a vast picture,
+# or a vast chunk, and the picture each stands in for. The Windows game and
+# its loader must fail each as fast, and in as little memory, as an empty
+# picture.
+VAST_PICTURES = {
+    "progressive-30000x30000.jpg": "universe.jpg",
+    "baseline-8256x65322.jpg": "universe.jpg",
+    "rgba-16000x32000.png": "brick.png",
+    "exif-310988878.png": "ball.png",
+}
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        return f.read()
+
+
 def broken_pictures():
     """Pictures that are not what the game can draw, each with what the game
     must do with it: FAILS (status 2), PLAYS (loaded after all: the game
@@ -222,6 +239,16 @@ def broken_pictures():
         "PNG too large": ({"brick.png": forged_png}, FAILS),
         "JPEG too large": ({"universe.jpg": forged_jpg}, FAILS),
         "a folder": ({"brick.png": os.mkdir}, FAILS),
+        # Two of them here: the other two take Debian's SDL_image seconds
+        # and gigabytes before it gives up or draws the rest grey, which
+        # the Linux game cannot help; the Windows suites meet all four.
+        **{f"{name}, a vast size claimed": ({VAST_PICTURES[name]: fixture(name)}, FAILS)
+           for name in ("progressive-30000x30000.jpg", "rgba-16000x32000.png")},
+        # Cut short in its pixels and closed with the end marker.
+        "jpeg cut in its pixels and closed": (
+            {"universe.jpg": jpg[: len(jpg) // 2] + b"\xff\xd9"}, EITHER),
+        # Text, Exif and the like, which the game has no use for, are no harm.
+        "a PNG with text and Exif": ({"ball.png": fixture("rgba-with-text-and-exif.png")}, PLAYS),
     }
 
 

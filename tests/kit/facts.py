@@ -5,6 +5,8 @@ import re
 SOURCE = os.environ.get("KELVORA_SOURCE",
                         os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 ASSETS = os.path.join(SOURCE, "assets")
+# Pictures made for the tests.
+FIXTURES = os.path.join(SOURCE, "tests", "fixtures")
 
 # The window and its caption: the game's name at start, then about once a
 # second the frame rate.

@@ -12,7 +12,6 @@ import unittest
 import kit
 
 BUILD = kit.WindowsBuild()
-FIXTURES = os.path.join(kit.SOURCE, "tests", "fixtures")
 
 
 class StartTest(kit.WindowTest):
@@ -75,13 +74,6 @@ class StartTest(kit.WindowTest):
                 game.watcher.join(60)
                 self.assertEqual(getattr(game, "message", None), words)
 
-    # Files that claim a vast picture or a vast chunk, and the picture each
-    # stands in for.
-    VAST = {"progressive-30000x30000.jpg": "universe.jpg",
-             "baseline-8256x65322.jpg": "universe.jpg",
-             "rgba-16000x32000.png": "brick.png",
-             "exif-310988878.png": "ball.png"}
-
     def fail_and_measure(self, replace):
         folder = self.game_folder(replace)
         usage = os.path.join(folder, "usage.txt")
@@ -100,9 +92,9 @@ class StartTest(kit.WindowTest):
         floor = self.fail_and_measure({"universe.jpg": b""})
         print(f"\nempty picture: {floor[0]:.2f} s of CPU, {floor[1]:.0f} MB, "
               f"{floor[2]:.1f} s", file=sys.stderr)
-        for name, picture in self.VAST.items():
+        for name, picture in kit.VAST_PICTURES.items():
             with self.subTest(name):
-                with open(os.path.join(FIXTURES, name), "rb") as f:
+                with open(os.path.join(kit.FIXTURES, name), "rb") as f:
                     cpu, peak, wall = self.fail_and_measure({picture: f.read()})
                 print(f"{name}: {cpu:.2f} s of CPU, {peak:.0f} MB, {wall:.1f} s",
                       file=sys.stderr)
