@@ -163,6 +163,9 @@ class Game:
                                   "^" + CAPTION).stdout.split()
         ours = process_tree(self.proc.pid)
         ids = [i for i in ids if self.server.window_pid(i) in ours]
+        # Nor is a message box that the start shows beside it (Windows').
+        if hasattr(self.start, "is_box"):
+            ids = [i for i in ids if not self.start.is_box(self.server, i)]
         if not ids:
             return None
         self.window = ids[0]

@@ -117,14 +117,19 @@ class Wine:
         """No display for Wine to open the window on."""
         return {"DISPLAY": None}
 
+    @staticmethod
+    def is_box(server, window):
+        """Whether a window with the game's name is a message box: smaller
+        than the game's."""
+        shape = server.xdotool("getwindowgeometry", "--shell", window).stdout
+        size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
+        return int(size.get("WIDTH", WIDTH)) < WIDTH
+
     def box(self, game):
-        """The game's message box on screen, or None: a window with the
-        game's name, smaller than the game's."""
+        """The game's message box on screen, or None."""
         for window in game.server.xdotool("search", "--onlyvisible", "--name",
                                           f"^{CAPTION}$").stdout.split():
-            shape = game.server.xdotool("getwindowgeometry", "--shell", window).stdout
-            size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
-            if int(size.get("WIDTH", WIDTH)) < WIDTH:
+            if self.is_box(game.server, window):
                 return window
         return None
 

@@ -217,7 +217,9 @@ class ReproducibleTest(unittest.TestCase):
         require(ZIP)
         work = tempfile.mkdtemp(prefix="kelvora-win-again-")
         try:
-            env = dict(os.environ, KELVORA_WIN_DEPS=os.path.join(BUILD, "deps"))
+            # The cache's own path: builds over other paths need not match.
+            env = dict(os.environ,
+                       KELVORA_WIN_DEPS=os.path.realpath(os.path.join(BUILD, "deps")))
             subprocess.run(["cmake", "-S", kit.SOURCE, "-B", os.path.join(work, "game"),
                             f"-DCMAKE_TOOLCHAIN_FILE={kit.SOURCE}/cmake/platform/windows-toolchain.cmake",
                             "-DCMAKE_BUILD_TYPE=Release", "-DKELVORA_TESTS=OFF"],
