@@ -37,6 +37,11 @@ run_suites() {
 }
 echo "== classic SDL 1.2"
 run_suites
+# How soon a key shows, briefly, on both runtimes beside the floor program:
+# printed for the record, never a failure, since a busy machine moves it.
+echo "== launch latency (a short run of bench/launch_latency.py)"
+/usr/bin/python3 "$root/bench/launch_latency.py" "$build" --rounds 3 --presses 3 ||
+  echo "the launch latency benchmark did not finish"
 # The web version once, beside the desktop build on classic SDL.
 echo "== the web version in Chromium, Firefox and WebKit"
 (cd "$build" && ctest --output-on-failure -L web)

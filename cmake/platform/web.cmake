@@ -25,8 +25,9 @@ set(KELVORA_SITE_SCREENSHOTS screenshot-narrow.jpg screenshot-wide.jpg)
 
 # The program: the page, its script, the game's wasm and the pictures packed
 # beside it, where the game opens them by bare name. ASYNCIFY lets
-# SDL_Delay give the browser its turn without reshaping the game loop;
-# EXIT_RUNTIME lets the page learn the game's exit status.
+# SDL_Delay, and the web side's SDL_WaitEvent, give the browser its turn
+# without reshaping the game loop; EXIT_RUNTIME lets the page learn the
+# game's exit status.
 function(kelvora_program target)
   set(shell ${PROJECT_SOURCE_DIR}/web/shell.html)
   set_target_properties(${target} PROPERTIES
@@ -38,7 +39,8 @@ function(kelvora_program target)
     list(APPEND preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/${picture}@/${picture}")
   endforeach()
   target_link_options(${target} PRIVATE
-    -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sEXIT_RUNTIME=1 -sMINIFY_HTML=0
+    -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_IMPORTS=SDL_WaitEvent -sEXIT_RUNTIME=1
+    -sMINIFY_HTML=0
     "SHELL:--shell-file ${shell}" --use-preload-plugins ${preload})
 
   # Beside the page: its icon, and what makes it an app that installs to a

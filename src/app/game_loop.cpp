@@ -8,21 +8,23 @@
 
 void handle_events(Ball& perl, Board& player, bool& quit) {
   for (;;) {
-    if (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_QUIT) {
-        quit = true;
+    if (SDL_PollEvent(&event) == 0) {
+      if (!perl.is_waiting() || quit) {
+        return;
       }
-      perl.on_event();
-      player.on_event();
-      continue;
+      // The player may take long over the first key. SDL's own wait hands
+      // on the next event as soon as SDL sees it, so the launch shows within
+      // a frame of the key, and waiting costs what SDL itself makes it cost.
+      if (SDL_WaitEvent(&event) == 0) {
+        SDL_Delay(kWaitRetryMs);
+        continue;
+      }
     }
-    if (perl.is_waiting() && !quit) {
-      // Sleep between polls rather than spin: a player may take a long time
-      // to press the first key, and the wait should cost no CPU.
-      SDL_Delay(kWaitPollMs);
-      continue;
+    if (event.type == SDL_QUIT) {
+      quit = true;
     }
-    return;
+    perl.on_event();
+    player.on_event();
   }
 }
 

@@ -15,14 +15,14 @@ class Board;
 
 inline constexpr std::int32_t kFrameMs = 20;  // at most 50 frames per second
 inline constexpr std::int32_t kCaptionPeriodMs = 1000;
-// Between empty polls while the ball waits: long enough that waiting costs
-// next to no CPU (a poll is not free, on sdl12-compat least of all), short
-// enough that the launch follows the key within two frames.
-inline constexpr Uint32 kWaitPollMs = 40;
+// After a failed wait for an event, before the queue is polled again, so
+// that an event queue that has stopped working is not polled in a spin.
+inline constexpr Uint32 kWaitRetryMs = 10;
 
 // Takes every pending event into the global event and hands it to the ball,
 // then to the paddle; a quit request sets quit. While the ball waits for its
-// launch, and no quit request has come, it keeps waiting for events.
+// launch, and no quit request has come, it waits for the next event in
+// SDL's own wait (SDL_WaitEvent).
 void handle_events(Ball& perl, Board& player, bool& quit);
 
 // The update of one pass: the paddle moves, the first block of solid becomes

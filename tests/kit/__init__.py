@@ -23,3 +23,6 @@ from .game import (GAME, PATIENCE, SHIM, Built, Command, Game, Installed, asset_
 from .wine import PROBE as WINDOWS_PROBE, Wine, WindowsBuild, WinePrefix
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, differing, near,
                      paddle_x, picture)
+# Keys timed on the clock of the test shim's timed draw log.
+from .display import TimedKeys
+from .drawlog import read_timed_log

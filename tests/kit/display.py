@@ -5,7 +5,8 @@ import subprocess
 import tempfile
 import time
 
-from Xlib import X, display as xdisplay, protocol
+from Xlib import X, XK, display as xdisplay, protocol
+from Xlib.ext import xtest
 
 from .procs import stop_process
 
@@ -140,3 +141,34 @@ class OtherWindow:
     def __exit__(self, *exc):
         self.window.destroy()
         self.display.close()
+
+
+class TimedKeys:
+    """Key presses and releases through XTEST, as xdotool sends them, over a
+    connection of its own, each returning the time.monotonic_ns() at which
+    it was sent: the clock in which the test shim times the frames
+    (KELVORA_SHIM_CLOCK)."""
+
+    def __init__(self, server):
+        self.display = xdisplay.Display(server.name)
+
+    def pointer_to(self, x, y):
+        """The pointer moved to (x, y): keys go to the window under it."""
+        xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
+        self.display.sync()
+
+    def send(self, key, down):
+        code = self.display.keysym_to_keycode(XK.string_to_keysym(key))
+        sent = time.monotonic_ns()
+        xtest.fake_input(self.display, X.KeyPress if down else X.KeyRelease, code)
+        self.display.sync()  # a round trip: the server has taken the key
+        return sent
+
+    def close(self):
+        self.display.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

@@ -33,6 +33,28 @@ def read_draw_log(path):
     return frames
 
 
+def read_timed_log(path):
+    """A draw log written with KELVORA_SHIM_CLOCK=1: the frames, each as
+    (the time it was shown, the list of (kind, x, y) drawn in it), and the
+    key events the program took, each as (SDL event type, key symbol, time);
+    times in the nanoseconds of time.monotonic_ns(). A frame whose flip has
+    not returned yet is left out."""
+    frames, keys, current, drawn = [], [], [], None
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if words == ["flip"]:
+                drawn, current = current, []
+            elif len(words) == 2 and words[0] == "shown" and drawn is not None:
+                frames.append((int(words[1]), drawn))
+                drawn = None
+            elif len(words) == 4 and words[0] == "key":
+                keys.append((int(words[1]), int(words[2]), int(words[3])))
+            elif words and words[0] == "blit" and len(words) == 9:
+                current.append((blit_kind(words[1:]), int(words[7]), int(words[8])))
+    return frames, keys
+
+
 def replay_lines(frames):
     """The frames after the opening picture as the replay tool reads them:
     paddle x, ball centre, bricks in drawing order."""

@@ -8,7 +8,15 @@
  *                                written to FILE as one line
  *                                "blit SW SH CX CY CW CH X Y" (the source's
  *                                size, its clip or -1 -1 -1 -1 for none, the
- *                                position), and every SDL_Flip as "flip". */
+ *                                position), and every SDL_Flip as "flip";
+ *   KELVORA_SHIM_CLOCK=1         with the draw log, also "shown T" once each
+ *                                SDL_Flip has returned, and "key TYPE SYM T"
+ *                                for each key event the program takes from
+ *                                SDL's queue; T is CLOCK_MONOTONIC in
+ *                                nanoseconds, the clock that a test reads
+ *                                with time.monotonic_ns(), so that a key it
+ *                                sends and the frame that shows it are timed
+ *                                on one clock. */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -31,6 +39,18 @@ static FILE* draw_log(void) {
   return log;
 }
 
+/* The log of times, or null when none was asked for. */
+static FILE* clock_log(void) {
+  const char* clock = getenv("KELVORA_SHIM_CLOCK");
+  return clock != NULL && clock[0] == '1' ? draw_log() : NULL;
+}
+
+static long long now_ns(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
 int SDL_Flip(SDL_Surface* surface) {
   static int flips = 0;
   static int (*real_flip)(SDL_Surface*) = NULL;
@@ -47,7 +67,52 @@ int SDL_Flip(SDL_Surface* surface) {
   if (real_flip == NULL) {
     real_flip = (int (*)(SDL_Surface*))dlsym(RTLD_NEXT, "SDL_Flip");
   }
-  return real_flip(surface);
+  {
+    const int result = real_flip(surface);
+    FILE* times = clock_log();
+    if (times != NULL) {
+      fprintf(times, "shown %lld\n", now_ns());
+      fflush(times);
+    }
+    return result;
+  }
+}
+
+/* An SDL whose wait polls through its own SDL_PollEvent would log the key
+ * twice: only the outer call logs. */
+static int taking_events = 0;
+
+static int log_taken(int taken, const SDL_Event* e) {
+  FILE* times = clock_log();
+  if (taken && times != NULL && e != NULL && (e->type == SDL_KEYDOWN || e->type == SDL_KEYUP)) {
+    fprintf(times, "key %d %d %lld\n", e->type, (int)e->key.keysym.sym, now_ns());
+    fflush(times);
+  }
+  return taken;
+}
+
+int SDL_PollEvent(SDL_Event* e) {
+  static int (*real_poll)(SDL_Event*) = NULL;
+  int taken;
+  if (real_poll == NULL) {
+    real_poll = (int (*)(SDL_Event*))dlsym(RTLD_NEXT, "SDL_PollEvent");
+  }
+  ++taking_events;
+  taken = real_poll(e);
+  --taking_events;
+  return taking_events == 0 ? log_taken(taken, e) : taken;
+}
+
+int SDL_WaitEvent(SDL_Event* e) {
+  static int (*real_wait)(SDL_Event*) = NULL;
+  int taken;
+  if (real_wait == NULL) {
+    real_wait = (int (*)(SDL_Event*))dlsym(RTLD_NEXT, "SDL_WaitEvent");
+  }
+  ++taking_events;
+  taken = real_wait(e);
+  --taking_events;
+  return taking_events == 0 ? log_taken(taken, e) : taken;
 }
 
 /* SDL_BlitSurface is a macro for this entry. */

@@ -13,6 +13,9 @@
 // - A held key repeats in the browser, keydown after keydown, where SDL on
 //   the desktop sends one press until the release. The paddle adds up
 //   presses, so the repeats are dropped before the game polls.
+// - SDL_WaitEvent is missing. It becomes what it is in SDL 1.2 on the
+//   desktop, a poll every 10 ms until an event comes, with the browser
+//   given its turn in between, as SDL_Delay gives it.
 mergeInto(LibraryManager.library, {
   // Rewrites every pixel of a surface's canvas with `change(rgba, i)`, i
   // being the index of a pixel's red byte, and brings the surface's pixel
@@ -77,4 +80,28 @@ mergeInto(LibraryManager.library, {
     }
     return SDL.pollEvent(ptr);
   },
+
+#if ASYNCIFY
+  SDL_WaitEvent__deps: ['SDL_PollEvent', '$safeSetTimeout'],
+  SDL_WaitEvent__sig: 'ii',
+  SDL_WaitEvent: function(ptr) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      (function poll() {
+        if (_SDL_PollEvent(ptr)) {
+          wakeUp(1);
+        } else {
+          safeSetTimeout(poll, 10);
+        }
+      })();
+    });
+  },
+#else
+  // The browser cannot be waited for without Asyncify: 0, SDL's word for a
+  // wait that failed, unless an event is there already.
+  SDL_WaitEvent__deps: ['SDL_PollEvent'],
+  SDL_WaitEvent__sig: 'ii',
+  SDL_WaitEvent: function(ptr) {
+    return _SDL_PollEvent(ptr);
+  },
+#endif
 });
