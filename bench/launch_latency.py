@@ -49,22 +49,11 @@ class Run:
         self.game = kit.Game(server, kit.Command(argv, cwd=kit.ASSETS), env=env)
         self.title = title
 
-    def frames_after(self, sent):
-        frames, keys = kit.read_timed_log(self.log)
-        return [f for f in frames if f[0] >= sent], [k for k in keys if k[2] >= sent]
-
     def wait_for(self, found, what):
-        """Waits for found(frames, keys) to give something, bounded."""
-        deadline = time.monotonic() + BOUND_S
-        while time.monotonic() < deadline:
-            frames, keys = kit.read_timed_log(self.log)
-            result = found(frames, keys)
-            if result is not None:
-                return result
-            if self.game.proc.poll() is not None:
-                raise RuntimeError(f"{self.title} ended ({self.game.proc.returncode}) {what}")
-            time.sleep(0.002)
-        raise RuntimeError(f"{self.title}: no {what} within {BOUND_S} s")
+        try:
+            return kit.wait_in_timed_log(self.log, found, self.game.proc, BOUND_S)
+        except AssertionError as e:
+            raise RuntimeError(f"{self.title}, waiting for the {what}: {e}") from None
 
     def stop(self):
         if self.game.proc.poll() is None:

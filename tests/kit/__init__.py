@@ -23,6 +23,6 @@ from .game import (GAME, PATIENCE, SHIM, Built, Command, Game, Installed, asset_
 from .wine import PROBE as WINDOWS_PROBE, Wine, WindowsBuild, WinePrefix
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, differing, near,
                      paddle_x, picture)
-# Keys timed on the clock of the test shim's timed draw log.
+# Keys timed on the clock of the test shim's timed draw log, and the launcher's words.
 from .display import TimedKeys
-from .drawlog import read_timed_log
+from .drawlog import read_timed_log, wait_in_timed_log

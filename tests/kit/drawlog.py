@@ -1,5 +1,7 @@
 """What the test shim logged the game drawing (KELVORA_SHIM_DRAW_LOG), read
 back frame by frame, and written out as the replay tool reads it."""
+import time
+
 BACKGROUND, PADDLE, BALL, BRICK, OTHER = "background", "paddle", "ball", "brick", "other"
 
 
@@ -38,10 +40,12 @@ def read_timed_log(path):
     (the time it was shown, the list of (kind, x, y) drawn in it), and the
     key events the program took, each as (SDL event type, key symbol, time);
     times in the nanoseconds of time.monotonic_ns(). A frame whose flip has
-    not returned yet is left out."""
+    not returned yet, and a line still being written, are left out."""
     frames, keys, current, drawn = [], [], [], None
     with open(path) as f:
         for line in f:
+            if not line.endswith("\n"):
+                break
             words = line.split()
             if words == ["flip"]:
                 drawn, current = current, []
@@ -53,6 +57,22 @@ def read_timed_log(path):
             elif words and words[0] == "blit" and len(words) == 9:
                 current.append((blit_kind(words[1:]), int(words[7]), int(words[8])))
     return frames, keys
+
+
+def wait_in_timed_log(path, found, proc, timeout):
+    """Reads the timed draw log (read_timed_log) until found(frames, keys)
+    gives something other than None, and gives that; fails when the
+    program, the Popen proc, ends first, or after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = found(*read_timed_log(path))
+        if result is not None:
+            return result
+        if proc.poll() is not None:
+            raise AssertionError(f"the program ended ({proc.returncode}) before it showed that")
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the program did not show that within {timeout} s")
+        time.sleep(0.002)
 
 
 def replay_lines(frames):

@@ -1,0 +1,62 @@
+"""The key that launches the ball, as the window shows it: the game takes it
+while it waits, once, and the next frame it draws is the first of the
+flight, with the paddle already moving when the key is an arrow. Keys go
+through XTEST and the test shim times the frames on the same clock."""
+import os
+import tempfile
+import time
+import unittest
+
+import kit
+
+KEYDOWN = 2  # SDL_KEYDOWN
+REST_Y = 560  # the top edge of the ball's picture on the paddle
+# A key must show long before this, however busy the machine: the bound only
+# tells a key that is seen from one that is not. How soon it shows is the
+# launch latency benchmark's (bench/launch_latency.py).
+BOUND_S = 10
+
+
+class LaunchTest(kit.WindowTest):
+    def timed_game(self):
+        log = tempfile.NamedTemporaryFile(prefix="kelvora-launch-", suffix=".log",
+                                          delete=False).name
+        self.addCleanup(os.unlink, log)
+        game = self.start(env={"KELVORA_SHIM_DRAW_LOG": log, "KELVORA_SHIM_CLOCK": "1"},
+                          preload=True)
+        self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
+        kit.wait_in_timed_log(log, lambda frames, _: frames or None, game.proc, 60)
+        return game, log
+
+    def test_the_launch_key_shows_in_the_next_frame(self):
+        # The key, and where the paddle stands in the first frame of flight.
+        cases = {"space": 190, "Right": 195, "Left": 185, "a": 190}
+        with kit.TimedKeys(self.server) as keys:
+            for key, paddle in cases.items():
+                with self.subTest(key):
+                    game, log = self.timed_game()
+                    # Nothing is drawn while the ball waits.
+                    time.sleep(0.3)
+                    sent = keys.send(key, True)
+
+                    def flying(frames, _):
+                        return frames if len(frames) >= 2 else None
+                    frames = kit.wait_in_timed_log(log, flying, game.proc, BOUND_S * 3)
+                    shown, first = frames[1]
+                    self.assertLess((shown - sent) / 1e9, BOUND_S, "the key showed late")
+                    balls = [(x, y) for kind, x, y in first if kind == kit.BALL]
+                    paddles = [x for kind, x, _ in first if kind == kit.PADDLE]
+                    self.assertEqual(len(balls), 1, first)
+                    self.assertLess(balls[0][1], REST_Y, "the ball did not go up")
+                    self.assertEqual(paddles, [paddle])
+                    keys.send(key, False)
+                    # The key was taken once, after it was sent, before the frame.
+                    _, taken = kit.read_timed_log(log)
+                    presses = [t for kind, _, t in taken if kind == KEYDOWN]
+                    self.assertEqual(len(presses), 1, taken)
+                    self.assertTrue(sent <= presses[0] <= shown)
+                    self.assertEqual(game.close(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
