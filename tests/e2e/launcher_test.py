@@ -3,6 +3,7 @@ installed launcher with what it explains."""
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -91,8 +92,7 @@ class InstalledTree(kit.WindowTest):
         self.prefix = os.path.join(self.stage, "opt", "kelvora")
         self.launcher = os.path.join(self.prefix, "bin", "kelvora")
         self.data = os.path.join(self.prefix, "share", "kelvora")
-        # The folders as the launcher finds them, beside itself.
-        self.data_seen = os.path.join(self.prefix, "bin", "..", "share", "kelvora")
+        # The game as the launcher finds it, beside itself.
         self.game_seen = os.path.join(self.prefix, "bin", "..", "libexec", "kelvora", "kelvora")
         self.game = os.path.join(self.prefix, "libexec", "kelvora", "kelvora")
 
@@ -295,8 +295,87 @@ class LauncherTest(InstalledTree):
                 status, out, err = self.launch(env=env, drop=drop + ("SDL_VIDEODRIVER",),
                                                timeout=20)
                 took = time.time() - started
-                self.assertEqual((status, out, err), (1, "", kit.NO_WINDOW.launcher + "\n"))
+                # The launcher chose Wayland itself: the line says what this
+                # SDL may lack, and what will serve.
+                line = kit.NO_WAYLAND_WINDOW if "WAYLAND_DISPLAY" in env else kit.NO_WINDOW.launcher
+                self.assertEqual((status, out, err), (1, "", line + "\n"))
                 print(f"{what}: status 1 after {took:.2f} s", file=sys.stderr)
+
+    def test_a_wayland_driver_asked_for_by_name_is_not_explained_as_the_launchers(self):
+        status, out, err = self.launch(env={"SDL_VIDEODRIVER": "wayland",
+                                            "WAYLAND_DISPLAY": "kelvora-nowhere-79",
+                                            "XDG_RUNTIME_DIR": self.stage}, drop=("DISPLAY",))
+        self.assertEqual((status, out, err), (1, "", kit.NO_WINDOW.launcher + "\n"))
+
+    def test_a_display_that_never_answers_is_stopped_through_the_launcher(self):
+        # A listener on the loopback port of an X display number: it takes
+        # the connection and never answers, so the game waits in the
+        # display's opening, where SDL may not act on the request to stop.
+        listener = socket.socket()
+        self.addCleanup(listener.close)
+        for number in range(200, 1000):
+            try:
+                listener.bind(("127.0.0.1", 6000 + number))
+                break
+            except OSError:
+                continue
+        listener.listen(1)
+        listener.settimeout(60)
+        game = self.start(kit.Installed(self.launcher),
+                          env={"DISPLAY": f"127.0.0.1:{number}", "SDL_VIDEODRIVER": None})
+        connection, _ = listener.accept()
+        self.addCleanup(connection.close)
+        connection.settimeout(60)
+        with open(f"/proc/{game.proc.pid}/task/{game.proc.pid}/children") as f:
+            [pid] = [int(p) for p in f.read().split()]
+        # The game has sent the opening of its X connection (12 bytes first)
+        # and waits for the answer, its main thread in poll().
+        self.assertGreater(len(connection.recv(12)), 0)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            with open(f"/proc/{pid}/syscall") as f:
+                if f.read().split()[0] == "7":
+                    break
+            time.sleep(0.01)
+        started = time.monotonic()
+        game.signal(signal.SIGTERM)
+        status = game.wait(kit.STOP_GRACE_S + 60)
+        took = time.monotonic() - started
+        out, err = game.output()
+        print(f"\nstatus {status} after {took:.2f} s", file=sys.stderr)
+        self.assertLessEqual(took, kit.STOP_GRACE_S + 1)
+        # How the request ends the game in the display's opening is the
+        # runtime's: it kills it (classic SDL), or SDL takes it and does not
+        # act on it (sdl12-compat); either way one line says how it ended.
+        self.assertIn((status, out, err), [
+            (128 + signal.SIGTERM, "", f"kelvora: the game was ended by signal {signal.SIGTERM}\n"),
+            (128 + signal.SIGKILL, "", kit.KILLED_AFTER_GRACE + "\n"),
+            (1, "", kit.NO_WINDOW.launcher + "\n")])
+        self.assertFalse(os.path.exists(f"/proc/{pid}"), "the game is still running")
+
+    def test_a_game_that_ignores_the_request_to_stop_is_killed_after_the_grace(self):
+        ready = os.path.join(self.stage, "ready")
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(sig.name):
+                # A stand-in deaf to the request, as a game stuck where SDL
+                # cannot act on it; ready once it is deaf.
+                self.stand_in(f"trap '' TERM INT HUP\ntouch '{ready}'\nexec sleep 600")
+                game = self.start(kit.Installed(self.launcher))
+                deadline = time.monotonic() + 60
+                while not os.path.exists(ready) and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                os.remove(ready)
+                with open(f"/proc/{game.proc.pid}/task/{game.proc.pid}/children") as f:
+                    [pid] = [int(p) for p in f.read().split()]
+                started = time.monotonic()
+                game.signal(sig)
+                status = game.wait(kit.STOP_GRACE_S + 60)
+                took = time.monotonic() - started
+                self.assertEqual((status, game.output()),
+                                 (128 + signal.SIGKILL, ("", kit.KILLED_AFTER_GRACE + "\n")))
+                self.assertGreaterEqual(took, kit.STOP_GRACE_S - 0.1)
+                self.assertLessEqual(took, kit.STOP_GRACE_S + 1)
+                self.assertFalse(os.path.exists(f"/proc/{pid}"), "the game is still running")
 
     def test_a_stopped_launcher_leaves_no_game_behind(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -339,6 +418,11 @@ class LauncherTest(InstalledTree):
         def no_data():
             shutil.rmtree(self.data)
 
+        def file_for_data():
+            shutil.rmtree(self.data)
+            with open(self.data, "w") as f:
+                f.write("not a folder\n")
+
         def unreadable_data():
             os.chmod(self.data, 0o311)
 
@@ -353,6 +437,8 @@ class LauncherTest(InstalledTree):
 
         cases = {
             "pictures' folder missing": (no_data, 2, "the pictures' folder {data} is missing"),
+            "a file for the pictures' folder":
+                (file_for_data, 2, "the pictures' folder {data} is not a folder"),
             "pictures' folder unreadable":
                 (unreadable_data, 2, "the pictures' folder {data} cannot be read"),
             "pictures' folder closed":
@@ -367,7 +453,8 @@ class LauncherTest(InstalledTree):
                 self.tearDown()
                 self.setUp()
                 breaks()
-                line = line.format(data=self.data_seen, game=self.game_seen)
+                # The folder by its real path, not the launcher's way to it.
+                line = line.format(data=os.path.realpath(self.data), game=self.game_seen)
                 # As a user who is not root, to whom permissions apply.
                 self.assertEqual(self.launch(user=65534), (code, "", f"kelvora: {line}\n"))
 

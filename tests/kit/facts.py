@@ -67,6 +67,15 @@ NO_FRAME = Status(
     "kelvora: a frame could not be shown",
     "Kelvora stopped: a frame could not be shown.")
 STATUSES = (OK, NO_WINDOW, NO_PICTURE, NO_FRAME)
+# Status 1 when the launcher itself gave SDL the Wayland driver: classic
+# SDL 1.2 has none.
+NO_WAYLAND_WINDOW = ("kelvora: the Wayland display could not be used: this SDL may not support "
+                     "Wayland; Xwayland (set DISPLAY) or an SDL 1.2 over SDL2 will")
+# Seconds that the launcher gives the game to end once it has handed on a
+# request to stop; then it kills it, and says so.
+STOP_GRACE_S = 3
+KILLED_AFTER_GRACE = (f"kelvora: the game did not end within {STOP_GRACE_S} s of being asked to "
+                      "stop, so it was killed")
 
 
 def caption_rate(text):
