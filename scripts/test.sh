@@ -70,7 +70,7 @@ echo "== sdl12-compat ($compat)"
 san="${KELVORA_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
 cmake -S "$root" -B "$san" -DKELVORA_TESTS=ON -DKELVORA_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$san" -j "$jobs" --target kelvora_unit_tests frame_timer_tests
+cmake --build "$san" -j "$jobs" --target kelvora_unit_tests frame_timer_tests picture_file_tests
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$san" && \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 SDL_Event event;
 SDL_Surface* screen = nullptr;
@@ -24,7 +26,19 @@ bool open_window() {
   return true;
 }
 
+namespace {
+// Opening a FIFO waits for a writer that never comes, and a device may read
+// for ever: only a regular file, or a link to one, can hold a picture.
+bool is_regular_file(const std::string& file_name) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(file_name, error);
+}
+}  // namespace
+
 SDL_Surface* load_sprite(std::string file_name) {
+  if (!is_regular_file(file_name)) {
+    return nullptr;
+  }
   SDL_Surface* loaded = IMG_Load(file_name.c_str());
   if (loaded == nullptr) {
     return nullptr;

@@ -20,7 +20,9 @@ extern SDL_Surface* ball_image;   // "ball.png"
 extern SDL_Surface* brick_image;  // "brick.png"
 
 bool open_window();  // false if SDL or the video mode failed; nothing is undone then
-SDL_Surface* load_sprite(std::string file_name);  // display format, cyan keyed; null on failure
+// In the display format, cyan keyed; null on failure, and at once for a name
+// that is not a regular file (a FIFO, a device, a folder), which is not opened.
+SDL_Surface* load_sprite(std::string file_name);
 bool load_assets();  // false if any picture is null; the others stay loaded
 // Draws clip's part of source (all of it when clip is null) with its top-left
 // corner at (x, y). A position outside the 16-bit range of SDL's rectangles

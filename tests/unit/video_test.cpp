@@ -144,6 +144,16 @@ TEST_F(VideoTest, BadPicturesGiveNull) {
   }
 }
 
+TEST_F(VideoTest, AFolderNamedLikeAPictureGivesNull) {
+  AssetDir dir;
+  fs::remove(dir.path("board.png"));
+  fs::create_directory(dir.path("board.png"));
+  EXPECT_EQ(load_sprite("board.png"), nullptr);
+  EXPECT_FALSE(load_assets());
+  EXPECT_EQ(board_image, nullptr);
+  EXPECT_NE(ball_image, nullptr);
+}
+
 TEST_F(VideoTest, MissingPictureLeavesTheOthersLoaded) {
   AssetDir dir;
   fs::remove(dir.path("board.png"));
