@@ -25,7 +25,6 @@ import random
 import signal
 import statistics
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -43,8 +42,7 @@ class Run:
     """One program on the display with its timed draw log."""
 
     def __init__(self, server, argv, env, title):
-        self.log = tempfile.NamedTemporaryFile(prefix="kelvora-latency-", suffix=".log",
-                                               delete=False).name
+        self.log = kit.new_log("kelvora-latency-")
         env = dict(env, KELVORA_SHIM_DRAW_LOG=self.log, KELVORA_SHIM_CLOCK="1")
         self.game = kit.Game(server, kit.Command(argv, cwd=kit.ASSETS), env=env)
         self.title = title

@@ -3,7 +3,6 @@ while it waits, once, and the next frame it draws is the first of the
 flight, with the paddle already moving when the key is an arrow. Keys go
 through XTEST and the test shim times the frames on the same clock."""
 import os
-import tempfile
 import time
 import unittest
 
@@ -19,8 +18,7 @@ BOUND_S = 10
 
 class LaunchTest(kit.WindowTest):
     def timed_game(self):
-        log = tempfile.NamedTemporaryFile(prefix="kelvora-launch-", suffix=".log",
-                                          delete=False).name
+        log = kit.new_log("kelvora-launch-")
         self.addCleanup(os.unlink, log)
         game = self.start(env={"KELVORA_SHIM_DRAW_LOG": log, "KELVORA_SHIM_CLOCK": "1"},
                           preload=True)

@@ -1,5 +1,7 @@
 """What the test shim logged the game drawing (KELVORA_SHIM_DRAW_LOG), read
 back frame by frame, and written out as the replay tool reads it."""
+import os
+import tempfile
 import time
 
 BACKGROUND, PADDLE, BALL, BRICK, OTHER = "background", "paddle", "ball", "brick", "other"
@@ -17,6 +19,13 @@ def blit_kind(words):
     if (sw, sh, cw) == (80, 40, -1):
         return BRICK
     return OTHER
+
+
+def new_log(prefix):
+    """An empty scratch file for the test shim's log; the caller removes it."""
+    fd, path = tempfile.mkstemp(prefix=prefix, suffix=".log")
+    os.close(fd)
+    return path
 
 
 def read_draw_log(path):
