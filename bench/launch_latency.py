@@ -35,7 +35,11 @@ import kit  # noqa: E402
 
 REST_Y = 560  # the top edge of the ball's picture while it waits on the paddle
 KEYDOWN = 2  # SDL_KEYDOWN
-BOUND_S = 30  # for a start or a frame to show, however busy the machine
+# For a start or a frame to show, however busy the machine: on two busy
+# cores, sdl12-compat's window and first frame (SDL2 drawing through Mesa's
+# software OpenGL, which compiles its shaders then) have taken over 30 s. A
+# round that still does not get there is left out, and said so.
+BOUND_S = 120
 
 
 class Run:
@@ -117,6 +121,32 @@ def summary(values):
             f"{len(values)} keys)")
 
 
+def report(runtime, found):
+    print(f"== {runtime}")
+    for name, seen in found.items():
+        if not seen["flight"]:
+            print(f"{name:5}: no round finished")
+            return
+        print(f"{name:5} key to flight: {summary(seen['flight'])}")
+        print(f"{name:5}   of it, key to the poll that takes it: {summary(seen['taken'])}")
+        if seen["paddle"]:
+            print(f"{name:5} key to paddle: {summary(seen['paddle'])}")
+    game, floor = found["game"], found["floor"]
+    median = statistics.median(game["flight"])
+    worst = max(game["flight"])
+    ratio = median / statistics.median(floor["flight"])
+    print(f"key to flight, game against floor: ratio {ratio:.2f} at the median; "
+          f"game median {median:.1f} ms [goal <= 20: {'ok' if median <= 20 else 'MISSED'}], "
+          f"worst {worst:.1f} ms [goal < 40: {'ok' if worst < 40 else 'MISSED'}]")
+    if game["paddle"] and floor["paddle"]:
+        ratio = statistics.median(game["paddle"]) / statistics.median(floor["paddle"])
+        print(f"key to paddle, game against floor: ratio {ratio:.2f} at the median")
+    g, f = (sum(c for c, _ in p["cpu"]) / sum(w for _, w in p["cpu"]) for p in (game, floor))
+    print(f"waiting: game {g * 100:.2f}% of a core, floor (SDL_WaitEvent) {f * 100:.2f}%; "
+          f"ratio {g / f:.2f} [goal <= 1.10: {'ok' if g / f <= 1.10 else 'MISSED'}]")
+    sys.stdout.flush()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default=os.path.join(kit.SOURCE, "build"))
@@ -144,38 +174,17 @@ def main():
                 # machine's load falls on both alike.
                 for _ in range(args.rounds):
                     for name, argv in programs.items():
-                        (flight, taken), paddle, cpu = one_round(
-                            server, keys, argv, env, name, args.presses, args.wait_seconds)
+                        try:
+                            (flight, taken), paddle, cpu = one_round(
+                                server, keys, argv, env, name, args.presses, args.wait_seconds)
+                        except RuntimeError as e:
+                            print(f"a round left out: {e}")
+                            continue
                         found[name]["flight"].append(flight)
                         found[name]["taken"].append(taken)
                         found[name]["paddle"] += paddle
                         found[name]["cpu"].append(cpu)
-                print(f"== {runtime}")
-                for name in programs:
-                    print(f"{name:5} key to flight: {summary(found[name]['flight'])}")
-                    print(f"{name:5}   of it, key to the poll that takes it: "
-                          f"{summary(found[name]['taken'])}")
-                    if found[name]["paddle"]:
-                        print(f"{name:5} key to paddle: {summary(found[name]['paddle'])}")
-                game, floor = found["game"], found["floor"]
-                median = statistics.median(game["flight"])
-                worst = max(game["flight"])
-                ratio = median / statistics.median(floor["flight"])
-                print(f"key to flight, game against floor: ratio {ratio:.2f} at the median; "
-                      f"game median {median:.1f} ms [goal <= 20: "
-                      f"{'ok' if median <= 20 else 'MISSED'}], worst {worst:.1f} ms "
-                      f"[goal < 40: {'ok' if worst < 40 else 'MISSED'}]")
-                if game["paddle"] and floor["paddle"]:
-                    print(f"key to paddle, game against floor: ratio "
-                          f"{statistics.median(game['paddle']) / statistics.median(floor['paddle']):.2f}"
-                          " at the median")
-                if game["cpu"] and floor["cpu"]:
-                    g, f = (sum(c for c, _ in p["cpu"]) / sum(w for _, w in p["cpu"])
-                            for p in (game, floor))
-                    print(f"waiting: game {g * 100:.2f}% of a core, floor (SDL_WaitEvent) "
-                          f"{f * 100:.2f}%; ratio {g / f:.2f} "
-                          f"[goal <= 1.10: {'ok' if g / f <= 1.10 else 'MISSED'}]")
-                sys.stdout.flush()
+                report(runtime, found)
     finally:
         server.stop()
 

@@ -91,28 +91,27 @@ static int log_taken(int taken, const SDL_Event* e) {
   return taken;
 }
 
-int SDL_PollEvent(SDL_Event* e) {
-  static int (*real_poll)(SDL_Event*) = NULL;
+/* Takes an event through the real SDL_PollEvent or SDL_WaitEvent, named. */
+typedef int (*take_event_fn)(SDL_Event*);
+static int take_event(take_event_fn* real, const char* name, SDL_Event* e) {
   int taken;
-  if (real_poll == NULL) {
-    real_poll = (int (*)(SDL_Event*))dlsym(RTLD_NEXT, "SDL_PollEvent");
+  if (*real == NULL) {
+    *real = (take_event_fn)dlsym(RTLD_NEXT, name);
   }
   ++taking_events;
-  taken = real_poll(e);
+  taken = (*real)(e);
   --taking_events;
   return taking_events == 0 ? log_taken(taken, e) : taken;
 }
 
+int SDL_PollEvent(SDL_Event* e) {
+  static take_event_fn real_poll = NULL;
+  return take_event(&real_poll, "SDL_PollEvent", e);
+}
+
 int SDL_WaitEvent(SDL_Event* e) {
-  static int (*real_wait)(SDL_Event*) = NULL;
-  int taken;
-  if (real_wait == NULL) {
-    real_wait = (int (*)(SDL_Event*))dlsym(RTLD_NEXT, "SDL_WaitEvent");
-  }
-  ++taking_events;
-  taken = real_wait(e);
-  --taking_events;
-  return taking_events == 0 ? log_taken(taken, e) : taken;
+  static take_event_fn real_wait = NULL;
+  return take_event(&real_wait, "SDL_WaitEvent", e);
 }
 
 /* SDL_BlitSurface is a macro for this entry. */
