@@ -10,10 +10,6 @@ import kit
 
 KEYDOWN = 2  # SDL_KEYDOWN
 REST_Y = 560  # the top edge of the ball's picture on the paddle
-# A key must show long before this, however busy the machine: the bound only
-# tells a key that is seen from one that is not. How soon it shows is the
-# launch latency benchmark's (bench/launch_latency.py).
-BOUND_S = 10
 
 
 class LaunchTest(kit.WindowTest):
@@ -23,25 +19,28 @@ class LaunchTest(kit.WindowTest):
         game = self.start(env={"KELVORA_SHIM_DRAW_LOG": log, "KELVORA_SHIM_CLOCK": "1"},
                           preload=True)
         self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
-        kit.wait_in_timed_log(log, lambda frames, _: frames or None, game.proc, 60)
+        kit.wait_in_timed_log(log, lambda frames, _: frames or None, game.proc, kit.PATIENCE)
         return game, log
 
     def test_the_launch_key_shows_in_the_next_frame(self):
         # The key, and where the paddle stands in the first frame of flight.
-        cases = {"space": 190, "Right": 195, "Left": 185, "a": 190}
+        start = kit.PADDLE_START
+        cases = {"space": start, "Right": start + 5, "Left": start - 5, "a": start}
         with kit.TimedKeys(self.server) as keys:
             for key, paddle in cases.items():
                 with self.subTest(key):
                     game, log = self.timed_game()
-                    # Nothing is drawn while the ball waits.
+                    # A moment of waiting, in which nothing may be drawn.
                     time.sleep(0.3)
                     sent = keys.send(key, True)
 
+                    # Within a bound that only tells a key that is seen from
+                    # one that is not: how soon it shows is the launch
+                    # latency benchmark's (bench/launch_latency.py).
                     def flying(frames, _):
                         return frames if len(frames) >= 2 else None
-                    frames = kit.wait_in_timed_log(log, flying, game.proc, BOUND_S * 3)
+                    frames = kit.wait_in_timed_log(log, flying, game.proc, kit.PATIENCE)
                     shown, first = frames[1]
-                    self.assertLess((shown - sent) / 1e9, BOUND_S, "the key showed late")
                     balls = [(x, y) for kind, x, y in first if kind == kit.BALL]
                     paddles = [x for kind, x, _ in first if kind == kit.PADDLE]
                     self.assertEqual(len(balls), 1, first)
@@ -53,7 +52,7 @@ class LaunchTest(kit.WindowTest):
                     presses = [t for kind, _, t in taken if kind == KEYDOWN]
                     self.assertEqual(len(presses), 1, taken)
                     self.assertTrue(sent <= presses[0] <= shown)
-                    self.assertEqual(game.close(), 0)
+                    self.assertEqual(game.close(), kit.OK.code)
 
 
 if __name__ == "__main__":

@@ -320,26 +320,25 @@ class LauncherTest(InstalledTree):
             except OSError:
                 continue
         listener.listen(1)
-        listener.settimeout(60)
+        listener.settimeout(kit.PATIENCE)
         game = self.start(kit.Installed(self.launcher),
                           env={"DISPLAY": f"127.0.0.1:{number}", "SDL_VIDEODRIVER": None})
         connection, _ = listener.accept()
         self.addCleanup(connection.close)
-        connection.settimeout(60)
+        connection.settimeout(kit.PATIENCE)
         with open(f"/proc/{game.proc.pid}/task/{game.proc.pid}/children") as f:
             [pid] = [int(p) for p in f.read().split()]
         # The game has sent the opening of its X connection (12 bytes first)
         # and waits for the answer, its main thread in poll().
         self.assertGreater(len(connection.recv(12)), 0)
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline:
+
+        def in_poll():
             with open(f"/proc/{pid}/syscall") as f:
-                if f.read().split()[0] == "7":
-                    break
-            time.sleep(0.01)
+                return f.read().split()[0] == "7"
+        kit.until(in_poll, interval=0.01, what="the game waiting for the display's answer")
         started = time.monotonic()
         game.signal(signal.SIGTERM)
-        status = game.wait(kit.STOP_GRACE_S + 60)
+        status = game.wait(kit.STOP_GRACE_S + kit.PATIENCE)
         took = time.monotonic() - started
         out, err = game.output()
         print(f"\nstatus {status} after {took:.2f} s", file=sys.stderr)
@@ -361,15 +360,13 @@ class LauncherTest(InstalledTree):
                 # cannot act on it; ready once it is deaf.
                 self.stand_in(f"trap '' TERM INT HUP\ntouch '{ready}'\nexec sleep 600")
                 game = self.start(kit.Installed(self.launcher))
-                deadline = time.monotonic() + 60
-                while not os.path.exists(ready) and time.monotonic() < deadline:
-                    time.sleep(0.01)
+                kit.until(lambda: os.path.exists(ready), interval=0.01, what="the stand-in")
                 os.remove(ready)
                 with open(f"/proc/{game.proc.pid}/task/{game.proc.pid}/children") as f:
                     [pid] = [int(p) for p in f.read().split()]
                 started = time.monotonic()
                 game.signal(sig)
-                status = game.wait(kit.STOP_GRACE_S + 60)
+                status = game.wait(kit.STOP_GRACE_S + kit.PATIENCE)
                 took = time.monotonic() - started
                 self.assertEqual((status, game.output()),
                                  (128 + signal.SIGKILL, ("", kit.KILLED_AFTER_GRACE + "\n")))

@@ -249,7 +249,21 @@ def broken_pictures():
             {"universe.jpg": jpg[: len(jpg) // 2] + b"\xff\xd9"}, EITHER),
         # Text, Exif and the like, which the game has no use for, are no harm.
         "a PNG with text and Exif": ({"ball.png": fixture("rgba-with-text-and-exif.png")}, PLAYS),
+        # Not files: opened, a FIFO waits for a writer for ever, and a
+        # device may be read for ever; links to them are refused alike.
+        "a FIFO": ({"board.png": os.mkfifo}, FAILS),
+        "a link to a FIFO": ({"universe.jpg": link_to_fifo}, FAILS),
+        "a device": ({"ball.png": lambda path: os.symlink("/dev/zero", path)}, FAILS),
+        "a link to a picture": (
+            {"board.png": lambda path: os.symlink(os.path.join(ASSETS, "board.png"), path)},
+            PLAYS),
     }
+
+
+def link_to_fifo(path):
+    """A FIFO beside path, and path a link to it."""
+    os.mkfifo(path + ".fifo")
+    os.symlink(path + ".fifo", path)
 
 
 class PictureChecks(Played):
