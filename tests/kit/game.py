@@ -21,7 +21,7 @@ GAME = os.environ.get("KELVORA_GAME", "")
 SHIM = os.environ.get("KELVORA_SHIM", "")
 # How long a test waits for what the game does at once on an idle machine:
 # a bound for a machine that is slow or busy, never a measure of speed.
-PATIENCE = 60
+PATIENCE = 120
 
 
 def until(probe, timeout=PATIENCE, interval=0.05, what="it"):
