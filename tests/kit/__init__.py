@@ -20,7 +20,7 @@ from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, HE
                     Status, caption_rate, sdl12_compat_folder)
 from .game import (GAME, PATIENCE, SHIM, Built, Command, Game, Installed, asset_copy,
                    fill_pictures, running, until)
-from .wine import PROBE as WINDOWS_PROBE, Wine, WindowsBuild, WinePrefix
+from .wine import PROBE as WINDOWS_PROBE, Wine, WindowsBuild, WinePrefix, WineTest
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, differing, near,
                      paddle_x, picture)
 # Keys timed on the clock of the test shim's timed draw log, and the launcher's words.

@@ -10,6 +10,7 @@ import threading
 import time
 
 from .facts import CAPTION, HEIGHT, WIDTH
+from .cases import WindowTest, require_build
 from .game import fill_pictures
 
 # The tests' probe of windows (tests/windows/windows_probe.c), built with the
@@ -161,3 +162,22 @@ def client_area(shot):
     w, h = shot.size
     side = (w - WIDTH) // 2
     return shot.crop((side, h - HEIGHT - side, side + WIDTH, h - side))
+
+
+class WineTest(WindowTest):
+    """One X server and one Wine prefix for the class; kelvora.exe started
+    from the game's folder as the zip holds it, as a player starts it."""
+
+    BUILD = WindowsBuild()
+    # What the suite needs of the build, beyond the game's folder.
+    NEEDS = ()
+
+    @classmethod
+    def setUpClass(cls):
+        require_build("KELVORA_WINDOWS_BUILD", cls.BUILD.folder, PROBE,
+                      *(getattr(cls.BUILD, need) for need in cls.NEEDS))
+        super().setUpClass()
+        cls.prefix = cls.enterClassContext(WinePrefix(cls.server))
+
+    def start_kind(self):
+        return Wine(self.prefix, self.BUILD.folder)

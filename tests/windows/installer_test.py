@@ -24,24 +24,15 @@ def staged():
                   for d, _, names in os.walk(BUILD.folder) for n in names)
 
 
-class InstallerTest(kit.WindowTest):
+class InstallerTest(kit.WineTest):
+    NEEDS = ("setup",)
+
     @classmethod
     def setUpClass(cls):
-        kit.require_build("KELVORA_WINDOWS_BUILD", BUILD.setup, BUILD.folder, kit.WINDOWS_PROBE)
         super().setUpClass()
-        try:
-            cls.prefix = kit.WinePrefix(cls.server)
-        except Exception:
-            cls.server.stop()
-            raise
         # Wine reads the names on its command line in the locale's encoding.
         cls.prefix.env["LC_ALL"] = "C.UTF-8"
         cls.setup = cls.prefix.windows_path(BUILD.setup)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.prefix.stop()
-        super().tearDownClass()
 
     def tearDown(self):
         super().tearDown()

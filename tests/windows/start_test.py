@@ -14,21 +14,7 @@ import kit
 BUILD = kit.WindowsBuild()
 
 
-class StartTest(kit.WindowTest):
-    @classmethod
-    def setUpClass(cls):
-        kit.require_build("KELVORA_WINDOWS_BUILD", BUILD.folder, kit.WINDOWS_PROBE)
-        super().setUpClass()
-        try:
-            cls.prefix = kit.WinePrefix(cls.server)
-        except Exception:
-            cls.server.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.prefix.stop()
-        super().tearDownClass()
+class StartTest(kit.WineTest):
 
     def scratch(self):
         folder = tempfile.mkdtemp(prefix="kelvora-win-")
@@ -53,11 +39,9 @@ class StartTest(kit.WindowTest):
     def test_started_from_another_folder_the_game_plays(self):
         game = self.from_elsewhere(BUILD.folder)
         self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
-        deadline = time.time() + 60
-        while len(kit.bricks_standing(game.screenshot())) != 12 and time.time() < deadline:
-            time.sleep(0.2)
-        self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
-        self.assertEqual(game.close(60), kit.OK.code)
+        kit.until(lambda: len(kit.bricks_standing(game.screenshot())) == 12, interval=0.2,
+                  what="twelve bricks standing")
+        self.assertEqual(game.close(), kit.OK.code)
 
     def test_a_failure_is_told_in_a_message_box_and_keeps_its_status(self):
         broken = self.game_folder({"universe.jpg": b""})

@@ -49,18 +49,8 @@ def write_png16(path, image):
                 + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-class WineTest(kit.WindowTest):
-    """One X server and one Wine prefix for the class; kelvora.exe started
-    from the zip's folder, as a player starts it."""
-
-    @classmethod
-    def setUpClass(cls):
-        require(FOLDER, ZIP, SETUP)
-        super().setUpClass()
-        cls.prefix = cls.enterClassContext(kit.WinePrefix(cls.server))
-
-    def start_kind(self):
-        return kit.Wine(self.prefix, FOLDER)
+class WineTest(kit.WineTest):
+    NEEDS = ("zip", "setup")
 
 
 class WinePlayTest(kit.PlayChecks, kit.EndingChecks, WineTest):
