@@ -79,8 +79,12 @@ class FramesTest(kit.WindowTest):
         # 5 pixels a frame to the edge, and there it stays.
         want = [max(190 - 5 * n, 0) for n in range(1, len(paddle) + 1)]
         self.assertEqual(paddle, want)
-        # The ball's lowest point on its way down, which is where it bounced.
-        down = max(range(20, len(ball)), key=lambda n: ball[n][1])
+        # The ball's lowest point on its first way down, which is where it
+        # bounced: the first frame at which it goes up again. (The log may
+        # go on into its next way down, as far as the game had got when it
+        # was stopped.)
+        falling = next(n for n in range(len(ball) - 1) if ball[n + 1][1] > ball[n][1])
+        down = next(n for n in range(falling, len(ball) - 1) if ball[n + 1][1] < ball[n][1])
         bx, by = ball[down]
         self.assertEqual(paddle[down], 0)
         self.assertTrue(0 <= bx <= 100 and 565 <= by <= 570, (down, bx, by))
