@@ -88,10 +88,10 @@ def run(server, runtime, build, seconds):
             out[mode] = cpu / wall
         else:
             frames = int(m.output()[0].strip() or 0)
-            ran = time.time() - started + 1.5
-            rate = frames / ran if ran > 0 else 50.0
+            rate = frames / (time.time() - started + 1.5)
             out["minimal_fps"] = rate
-            out["minimal_frame"] = cpu / (wall * rate)
+            # A program that drew nothing has no cost per frame to compare.
+            out["minimal_frame"] = cpu / (wall * rate) if rate else float("nan")
     return out
 
 
