@@ -7,6 +7,21 @@
 # SDL: the cross-built one, and the platform layer's own IMG_Load.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
+# ld lays out a program's import table in the order of its import libraries'
+# file names (SORT(*) over .idata in its script), so SDL's, named by its
+# place in the per-machine cache, would list SDL.dll before or after
+# Windows' own DLLs as that place's name sorts against /usr: the same
+# sources would give another program. Named relative to the folder the
+# program is linked in, it sorts first wherever the cache is.
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  set(link_folder ${CMAKE_BINARY_DIR})
+else()
+  set(link_folder $<TARGET_PROPERTY:BINARY_DIR>)
+endif()
+get_target_property(sdl_libraries PkgConfig::SDL INTERFACE_LINK_LIBRARIES)
+list(TRANSFORM sdl_libraries REPLACE "^(/.*\\.dll\\.a)$"
+     "-Wl,$<PATH:RELATIVE_PATH,\\1,${link_folder}>")
+set_target_properties(PkgConfig::SDL PROPERTIES INTERFACE_LINK_LIBRARIES "${sdl_libraries}")
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 add_library(kelvora_image STATIC ${PROJECT_SOURCE_DIR}/src/platform/windows/image_load.cpp)

@@ -112,7 +112,12 @@ class ReproducibleTest(unittest.TestCase):
         there with a cache of its own: the dependencies, the game, the zip
         and the installer all built anew."""
         require()
-        work = tempfile.mkdtemp(prefix="kelvora-again-")
+        # Under /var/tmp, whose name sorts after /usr where a home folder's
+        # (and so the usual cache's) sorts before it: a build path that
+        # reached the program, in the order ld lays out its imports, say,
+        # shows here.
+        work = tempfile.mkdtemp(prefix="kelvora-again-",
+                                dir="/var/tmp" if os.access("/var/tmp", os.W_OK) else None)
         self.addCleanup(shutil.rmtree, work, True)
         source = os.path.join(work, "another-clone")
         shutil.copytree(kit.SOURCE, source, symlinks=True, ignore=shutil.ignore_patterns(
