@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import time
 import unittest
+import zipfile
 
 import kit
 
@@ -20,12 +21,16 @@ DEFAULT = "C:\\Program Files\\Kelvora"
 
 
 def staged():
-    return sorted(os.path.relpath(os.path.join(d, n), BUILD.folder)
-                  for d, _, names in os.walk(BUILD.folder) for n in names)
+    """The files of the release, as the zip holds them: the game's folder
+    beside it is where other suites play the game, and SDL leaves its
+    stdout.txt and stderr.txt there when a game is stopped."""
+    with zipfile.ZipFile(BUILD.zip) as z:
+        return sorted(os.path.relpath(name, "Kelvora") for name in z.namelist()
+                      if not name.endswith("/"))
 
 
 class InstallerTest(kit.WineTest):
-    NEEDS = ("setup",)
+    NEEDS = ("setup", "zip")
 
     @classmethod
     def setUpClass(cls):

@@ -191,9 +191,22 @@ int wmain(int argc, wchar_t* argv[]) {
     DWORD status = 0;
     memset(&start, 0, sizeof start);
     start.cb = sizeof start;
-    if (!CreateProcessW(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &start, &process)) {
-      fprintf(stderr, "windows_probe: cannot start %ls (error %lu)\n", line, GetLastError());
-      return 1;
+    /* Now and then, on a busy machine, Wine's start of a process fails
+     * before the program has run at all: the new process died while Wine
+     * set it up, which CreateProcess tells as ERROR_INTERNAL_ERROR. Such a
+     * start says so and is made again, a few times; any other error ends
+     * the run at once. */
+    BOOL started = FALSE;
+    for (int attempt = 1; !started; ++attempt) {
+      started = CreateProcessW(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &start, &process);
+      if (!started) {
+        const DWORD error = GetLastError();
+        fprintf(stderr, "windows_probe: cannot start %ls (error %lu)\n", line, error);
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+          return 1;
+        }
+        Sleep(500);
+      }
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &status);
