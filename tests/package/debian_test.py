@@ -4,6 +4,7 @@ passed through lintian, its metadata through the desktop and AppStream
 validators and composer, installed with apt-get, played in a real window,
 and purged without a trace. Installing needs root (or sudo without a
 password), as it does for a packager."""
+import fcntl
 import gzip
 import glob
 import os
@@ -54,6 +55,13 @@ def setUpModule():
     Package.changes = os.path.join(Package.work, f"kelvora_{VERSION}_{arch}.changes")
     Package.unpacked = os.path.join(Package.work, "unpacked")
     subprocess.run(["dpkg-deb", "-x", Package.deb, Package.unpacked], check=True)
+    # The package goes into the one system there is: the test command of
+    # another clone on this machine waits here until this one has purged
+    # it, and this one for it.
+    lock = os.open(os.path.join(tempfile.gettempdir(), "kelvora-system-package.lock"),
+                   os.O_RDONLY | os.O_CREAT, 0o666)
+    unittest.addModuleCleanup(os.close, lock)
+    fcntl.flock(lock, fcntl.LOCK_EX)
 
 
 def install():
