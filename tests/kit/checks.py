@@ -108,9 +108,15 @@ class PlayChecks(Played):
             centre = ball_centre(shot, ball)
             if centre not in (None, BALL_START):
                 seen.append(centre)
-            # Up off the paddle first, and seen in two places: it moves.
-            return len(set(seen)) > 1 and seen[0][1] < BALL_START[1]
-        until(flying, what="the ball's flight")
+            # Off the paddle, seen in two places, one of them up the board:
+            # it moves. (Which way it goes first is e2e.frames' to hold,
+            # frame by frame: on a busy machine the first screenshot may
+            # come after the ball has been up and down again.)
+            return len(set(seen)) > 1 and any(y < BALL_START[1] for _, y in seen)
+        try:
+            until(flying, what="the ball's flight")
+        except AssertionError as e:
+            self.fail(f"{e}: the ball seen off the start at {sorted(set(seen))[:10]}")
         self.assertEqual(paddle_x(game.screenshot()), PADDLE_START, "a letter moved the paddle")
 
     def test_arrows_take_the_paddle_to_both_edges_and_it_stands_when_they_are_up(self):
