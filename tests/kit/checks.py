@@ -127,7 +127,7 @@ class PlayChecks(Played):
         until(lambda: (self.paddle(game, board) or PADDLE_START) > PADDLE_START,
               what="the paddle's first step")
         game.keyup("Right")
-        stopped = self.paddle_at_rest(game, board)
+        stopped = paddle_at_rest(game, board)
         self.assertGreater(stopped, PADDLE_START)
         for key, edge in (("Right", RIGHT_EDGE), ("Left", LEFT_EDGE)):
             game.keydown(key)
@@ -143,7 +143,7 @@ class PlayChecks(Played):
             # Five pixels a frame, one way only, and no further than the edge.
             self.assertTrue(all(x % 5 == 0 for x in seen), seen)
             self.assertEqual(seen, sorted(seen, reverse=edge == LEFT_EDGE), seen)
-            self.assertEqual(self.paddle_at_rest(game, board), edge)
+            self.assertEqual(paddle_at_rest(game, board), edge)
 
     def test_caption_tells_the_frame_rate_and_never_more_than_the_cap(self):
         game = self.play()
@@ -167,9 +167,6 @@ class PlayChecks(Played):
     def paddle(self, game, board):
         """The paddle's x, or None while the falling ball hides its row."""
         return paddle_x(game.screenshot(), board)
-
-    def paddle_at_rest(self, game, board):
-        return paddle_at_rest(game, board)
 
 
 class EndingChecks(Played):

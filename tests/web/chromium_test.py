@@ -48,7 +48,7 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
                     else:
                         game.page.evaluate(step)
                     time.sleep(0.25)
-                stopped = self.paddle_at_rest(game, board)
+                stopped = kit.paddle_at_rest(game, board)
                 self.assertTrue(where(stopped), stopped)
 
     def stopped_line(self, page):

@@ -103,7 +103,7 @@ class PageChecks(kit.PlayChecks):
         # The hold launches the ball and moves the paddle; once the arrow is
         # up the paddle stands, however many repeats came.
         self.hold(game.page, "Right", 0.3)
-        stopped = self.paddle_at_rest(game, board)
+        stopped = kit.paddle_at_rest(game, board)
         self.assertGreater(stopped, kit.PADDLE_START)
 
     def test_keys_do_not_scroll_the_page(self):
