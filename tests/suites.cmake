@@ -8,11 +8,6 @@ add_test(NAME layers COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/layers_
                              ${PROJECT_SOURCE_DIR}/src)
 set_tests_properties(layers PROPERTIES LABELS unit TIMEOUT 60)
 
-# The video layer given, for a picture, what only a POSIX system makes on
-# request: a FIFO, a device, links.
-kelvora_find_gtest()
-kelvora_unit_test_program(picture_file_tests ${CMAKE_CURRENT_LIST_DIR}/unit/picture_file_test.cpp)
-
 # The Python suites: every *_test.py file in a folder is one test, named
 # folder.file, with the shared kit importable, and bounded by its TIMEOUT. A
 # new file is found at the next build; one that does not import, holds no

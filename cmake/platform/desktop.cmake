@@ -41,6 +41,17 @@ function(kelvora_platform_tests)
                         ${CMAKE_BINARY_DIR}/tests/tools)
   add_library(kelvora_test_shim SHARED ${PROJECT_SOURCE_DIR}/tests/shim/test_shim.c)
   target_link_libraries(kelvora_test_shim PRIVATE PkgConfig::SDL ${CMAKE_DL_LIBS})
-  include(${PROJECT_SOURCE_DIR}/tests/suites.cmake)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/bench ${CMAKE_BINARY_DIR}/bench)
+  # The video layer given, for a picture, what only a POSIX system makes on
+  # request: a FIFO, a device, links.
+  kelvora_find_gtest()
+  kelvora_unit_test_program(picture_file_tests
+                            ${PROJECT_SOURCE_DIR}/tests/unit/picture_file_test.cpp)
+  # The suites and benchmarks run in the build whose programs run on this
+  # machine. A cross-build of the desktop (Linux on ARM, under qemu) runs
+  # its unit tests through its emulator, and builds the shim and tools that
+  # the native build's suites (tests/arm/) play its game with.
+  if(NOT CMAKE_CROSSCOMPILING)
+    include(${PROJECT_SOURCE_DIR}/tests/suites.cmake)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/bench ${CMAKE_BINARY_DIR}/bench)
+  endif()
 endfunction()

@@ -1,0 +1,7 @@
+# The desktop game cross-built for Linux on 32-bit ARM with hardware floating
+# point (Debian's armhf: ARMv7, a Raspberry Pi 2 and later on a 32-bit
+# system), its programs run under qemu-user.
+set(triplet arm-linux-gnueabihf)
+set(processor armv7l)
+set(qemu qemu-arm-static)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
