@@ -61,3 +61,14 @@ if(KELVORA_WINDOWS_BUILD_DIR)
     KELVORA_SOURCE=${PROJECT_SOURCE_DIR} KELVORA_VERSION=${PROJECT_VERSION}
     KELVORA_WINDOWS_PROBE=${KELVORA_WINDOWS_BUILD_DIR}/tests/kelvora_windows_probe.exe)
 endif()
+
+# Linux on ARM under qemu-user: the packages and test builds that
+# scripts/arm.sh writes, played beside this build. The test script builds
+# them first, and names their folder here.
+set(KELVORA_ARM_BUILD_DIR "" CACHE PATH "The ARM builds that the ARM tests test")
+if(KELVORA_ARM_BUILD_DIR)
+  kelvora_python_suites(arm arm 1800
+    KELVORA_ARM_BUILD=${KELVORA_ARM_BUILD_DIR} KELVORA_PATHS=$<TARGET_FILE:kelvora_paths>
+    KELVORA_REPLAY=$<TARGET_FILE:kelvora_replay> KELVORA_GAME=$<TARGET_FILE:kelvora>
+    KELVORA_SOURCE=${PROJECT_SOURCE_DIR} KELVORA_VERSION=${PROJECT_VERSION})
+endif()

@@ -21,6 +21,7 @@ from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, HE
 from .game import (GAME, PATIENCE, SHIM, Built, Command, Game, Installed, asset_copy,
                    fill_pictures, running, until)
 from .wine import PROBE as WINDOWS_PROBE, Wine, WindowsBuild, WinePrefix, WineTest
+from .qemu import ArmBuild, ArmTest, Qemu, Unpacked
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, differing, near,
                      paddle_x, picture)
 # Keys timed on the clock of the test shim's timed draw log, and the launcher's words.

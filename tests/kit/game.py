@@ -143,7 +143,10 @@ class Game:
             else:
                 self.env[name] = value
         if preload:
-            self.env["LD_PRELOAD"] = SHIM
+            # The test shim, or the way a start kind passes the one built
+            # for the machine its game runs on (kit.qemu).
+            self.env.update(self.start.preload_env() if hasattr(self.start, "preload_env")
+                            else {"LD_PRELOAD": SHIM})
         self.proc = subprocess.Popen(self.start.argv, cwd=self.start.cwd, env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                      start_new_session=True)

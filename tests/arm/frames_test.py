@@ -1,0 +1,73 @@
+"""One repeatable game of each ARM build, every frame of it read back from
+the draw log of the test shim built for ARM, preloaded into the game under
+qemu, and replayed through the desktop build's library: the frames the ARM
+game draws are the ones the desktop computes."""
+import os
+import signal
+import subprocess
+import unittest
+
+import kit
+
+
+class FramesTest(kit.ArmTest):
+    """The left arrow pressed to launch and held: the paddle slides to the
+    left edge and stays there while the ball comes back down onto it."""
+
+    ARCH = "arm64"
+    # This clock launches the ball at 108 degrees, up and to the left; it
+    # breaks a brick, comes back down and bounces off the paddle at the left
+    # edge in frame 76.
+    CLOCK = "1011"
+    LAUNCH = 108
+    FRAMES = 150
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        log = kit.new_log("kelvora-arm-draw-")
+        game = kit.Game(cls.server, cls.start_kind(cls), preload=True,
+                        env={"KELVORA_SHIM_TIME": cls.CLOCK, "KELVORA_SHIM_DRAW_LOG": log})
+        try:
+            if game.wait_window() is None:
+                raise AssertionError(f"the game ended before its window appeared: {game.output()}")
+            game.wait_drawn()
+            game.keydown("Left")
+            kit.until(lambda: len(kit.read_draw_log(log)) > cls.FRAMES, interval=0.2,
+                      what=f"{cls.FRAMES} frames drawn")
+            # Ended with the arrow still held: a release would move the paddle.
+            game.signal(signal.SIGTERM)
+            cls.status = game.wait()
+            game.keyup("Left")
+            cls.frames = kit.read_draw_log(log)
+        finally:
+            game.kill()
+            os.remove(log)
+
+    def test_game_ended_cleanly_after_enough_frames(self):
+        self.assertEqual(self.status, kit.OK.code)
+        self.assertGreater(len(self.frames), self.FRAMES, "fewer frames than the game needs")
+
+    def test_opening_picture_draws_background_paddle_ball_then_the_bricks(self):
+        grid = [(kit.BRICK, x, y) for x, y in kit.brick_places()]
+        self.assertEqual(self.frames[0], [(kit.BACKGROUND, 0, 0), (kit.PADDLE, 190, 580),
+                                          (kit.BALL, 230, 560)] + grid)
+
+    def test_every_frame_is_the_one_the_desktop_computes(self):
+        # The paddle 5 pixels a frame to the edge, and the ball off it where
+        # it stands: the replay holds every frame against the library.
+        paddle = [next(x for kind, x, _ in f if kind == kit.PADDLE) for f in self.frames[1:]]
+        self.assertEqual(paddle, [max(190 - 5 * n, 0) for n in range(1, len(paddle) + 1)])
+        result = subprocess.run([os.environ["KELVORA_REPLAY"]],
+                                input=kit.replay_lines(self.frames), capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(str(self.LAUNCH), result.stdout.split()[1:])
+
+
+class ArmhfFramesTest(FramesTest):
+    ARCH = "armhf"
+
+
+if __name__ == "__main__":
+    unittest.main()
