@@ -182,10 +182,24 @@ test_build() {
   step "$out/tests-$arch.log" cmake --build "$dir" -j "$jobs"
 }
 
+# The unpacked -dev packages first, one architecture at a time; then each
+# architecture's builds beside the other's.
 for arch in "${arches[@]}"; do
-  package "$arch"
-  [ "$tests" = OFF ] || test_build "$arch"
+  sysroot "$arch" >/dev/null
 done
+pids=()
+for arch in "${arches[@]}"; do
+  (
+    package "$arch"
+    [ "$tests" = OFF ] || test_build "$arch"
+  ) &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+[ "$failed" = 0 ] || exit 1
 for arch in "${arches[@]}"; do
   echo "$out/kelvora_${version}_$arch.deb"
 done

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the unit tests and
 # the end-to-end suite in a real X window, first on classic SDL 1.2; then the
 # web version in Chromium, Firefox and WebKit, the Windows version under
-# Wine and the Debian package (which it installs and purges again), the
+# Wine, the Linux on ARM packages and games under qemu-user, and the Debian
+# package (which it installs and purges again), the
 # Windows picture loader natively under the sanitizers and libFuzzer; then the
 # same desktop binaries on sdl12-compat (SDL 1.2 over SDL2); last the unit
 # tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -23,8 +24,13 @@ NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" \
 # build of its tools and unit tests, which run under Wine.
 win="${KELVORA_WIN_BUILD_DIR:-$root/build-win}"
 KELVORA_WIN_BUILD_DIR="$win" bash "$root/scripts/windows.sh" --with-tests >/dev/null
+# The Linux on ARM packages as scripts/arm.sh writes them, and beside them a
+# build of each architecture's tools and unit tests, which run under qemu.
+arm="${KELVORA_ARM_BUILD_DIR:-$root/build-arm}"
+KELVORA_ARM_BUILD_DIR="$arm" bash "$root/scripts/arm.sh" --with-tests >/dev/null
 cmake -S "$root" -B "$build" -DKELVORA_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKELVORA_WEB_BUILD_DIR="$web" -DKELVORA_WINDOWS_BUILD_DIR="$win" >/dev/null
+  -DKELVORA_WEB_BUILD_DIR="$web" -DKELVORA_WINDOWS_BUILD_DIR="$win" \
+  -DKELVORA_ARM_BUILD_DIR="$arm" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export SDL_AUDIODRIVER=dummy
@@ -49,6 +55,14 @@ echo "== the web version in Chromium, Firefox and WebKit"
 echo "== the Windows version under Wine"
 (cd "$win/tests" && ctest --output-on-failure -j "$jobs" -L unit)
 (cd "$build" && ctest --output-on-failure -L windows)
+# Linux on ARM once, under qemu-user: the unit tests in each architecture's
+# build, then its packages and games beside the desktop build. qemu is slow
+# but nothing here is timed, so the suites run side by side.
+echo "== Linux on ARM under qemu-user"
+for arch in arm64 armhf; do
+  (cd "$arm/tests-$arch" && ctest --output-on-failure -j "$jobs" -L unit)
+done
+(cd "$build" && ctest --output-on-failure -j "$jobs" -L arm)
 # The Windows build's picture loader once more, natively under the
 # sanitizers: every broken picture, the files that claim vast sizes, and a
 # minute of fuzzing.
