@@ -413,11 +413,18 @@ class LauncherTest(InstalledTree):
 
     def test_each_way_a_start_ends_has_one_line_that_names_it(self):
         statuses = [(s.code, s.launcher.format(data=self.data)) for s in kit.STATUSES if s.code]
+        # A signal's statuses, 129 to 159, at their edges and between.
         statuses += [(5, "kelvora: ended with status 5"),
-                     (137, "kelvora: the game was ended by signal 9")]
+                     (128, "kelvora: ended with status 128"),
+                     (129, "kelvora: the game was ended by signal 1"),
+                     (137, "kelvora: the game was ended by signal 9"),
+                     (159, "kelvora: the game was ended by signal 31"),
+                     (160, "kelvora: ended with status 160")]
+        killed_by = {129: 1, 137: 9}
         for code, line in statuses:
             with self.subTest(status=code):
-                self.stand_in("kill -9 $$" if code == 137 else f"exit {code}")
+                self.stand_in(f"kill -{killed_by[code]} $$" if code in killed_by
+                              else f"exit {code}")
                 self.assertEqual(self.launch(), (code, "", line + "\n"))
 
     def test_a_broken_install_has_one_line_that_names_it(self):

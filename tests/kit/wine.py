@@ -26,8 +26,8 @@ class WindowsBuild:
     status, and reads and presses the windows a player sees. Each is
     looked for as it is asked for: one that is not there fails."""
 
-    def __init__(self):
-        self.root = build().windows_build
+    def __init__(self, root=None):
+        self.root = os.path.abspath(root) if root else build().windows_build
         self.version = build().version
 
     def path(self, *parts):
@@ -164,10 +164,13 @@ class Wine(StartBase):
     and a failure's message box is read and closed whenever it shows one
     (BoxWatcher)."""
 
-    def __init__(self, prefix, folder, exe="kelvora.exe"):
+    def __init__(self, prefix, folder, exe="kelvora.exe", windows=None):
         self.prefix = prefix
         self.exe = exe
-        self.argv = [sys.executable, "-m", "kit.wine_run", WindowsBuild().probe, exe]
+        # The Windows build whose probe starts the game: the one the build
+        # under test names, unless another is given.
+        self.windows = windows or WindowsBuild()
+        self.argv = [sys.executable, "-m", "kit.wine_run", self.windows.probe, exe]
         self.cwd = folder
         self.env = dict(prefix.env, PYTHONPATH=TESTS)
 
@@ -190,7 +193,7 @@ class Wine(StartBase):
         stand-in (tests/shim/windows_shim.c), which hands every call on to
         SDL's own DLL beside it."""
         start = self.copied("kelvora-win-shim-")
-        tests = WindowsBuild().tests
+        tests = self.windows.tests
         os.replace(os.path.join(start.cwd, "SDL.dll"), os.path.join(start.cwd, SDL_BESIDE_SHIM))
         shutil.copy(os.path.join(tests, "shim", "SDL.dll"), os.path.join(start.cwd, "SDL.dll"))
         return start
