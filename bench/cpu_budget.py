@@ -101,6 +101,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=10.0)
     ap.add_argument("--runtime", choices=("classic", "compat", "both"), default="both")
     args = ap.parse_args()
+    os.environ["KELVORA_BUILD"] = os.path.abspath(args.build)
     runtimes = ["classic", "compat"] if args.runtime == "both" else [args.runtime]
     server = kit.XServer()
     try:

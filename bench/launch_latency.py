@@ -158,6 +158,7 @@ def main():
     ap.add_argument("--game", help="another build of the game to measure (default: the build's)")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
+    os.environ["KELVORA_BUILD"] = build
     shim = os.path.join(build, "tests", "libkelvora_test_shim.so")
     programs = {"game": [os.path.abspath(args.game or os.path.join(build, "kelvora"))],
                 "floor": [os.path.join(build, "bench", "minimal_sdl"), "launch"]}

@@ -43,11 +43,13 @@ def main():
     ap.add_argument("--build", default=os.path.join(kit.SOURCE, "build"))
     ap.add_argument("--seconds", type=float, default=10.0)
     args = ap.parse_args()
+    os.environ["KELVORA_BUILD"] = os.path.abspath(args.build)
     with kit.XServer() as server, kit.WinePrefix(server) as prefix:
         for name, start in (
                 ("linux", kit.Built(os.path.join(os.path.abspath(args.build), "kelvora"))),
                 ("wine", kit.Wine(prefix, os.path.join(os.path.abspath(args.windows_build),
-                                                       "Kelvora")))):
+                                                       "Kelvora"),
+                                  windows=kit.WindowsBuild(args.windows_build)))):
             seen = rates(server, start, args.seconds)
             rate = statistics.median(seen) if seen else 0.0
             goal = kit.RATE_GOAL if name == "linux" else kit.RATE_GOAL_ELSEWHERE

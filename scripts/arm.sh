@@ -22,7 +22,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${KELVORA_ARM_BUILD_DIR:-$root/build-arm}"
-jobs="$(nproc)"
+# The two architectures build side by side, each on half the machine.
+jobs=$(( $(nproc) > 3 ? $(nproc) / 2 : 2 ))
 tests=OFF
 [ "${1:-}" = --with-tests ] && tests=ON
 arches=(arm64 armhf)

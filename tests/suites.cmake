@@ -8,67 +8,70 @@ add_test(NAME layers COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/layers_
                              ${PROJECT_SOURCE_DIR}/src)
 set_tests_properties(layers PROPERTIES LABELS unit TIMEOUT 60)
 
-# The Python suites: every *_test.py file in a folder is one test, named
-# folder.file, with the shared kit importable, and bounded by its TIMEOUT. A
-# new file is found at the next build; one that does not import, holds no
-# test or skips one fails: a suite that cannot run what it holds is no pass;
-# so does one that leaves a file or socket open, or a thread's traceback,
-# which a green run's output never holds.
-function(kelvora_python_suites folder label timeout)
-  set(here ${PROJECT_SOURCE_DIR}/tests)
-  file(GLOB suites CONFIGURE_DEPENDS ${here}/${folder}/*_test.py)
-  foreach(suite ${suites})
-    get_filename_component(module ${suite} NAME_WE)
-    string(REGEX REPLACE "_test$" "" name ${module})
-    add_test(NAME ${folder}.${name} COMMAND ${KELVORA_PYTHON} -m unittest -v ${module}
-             WORKING_DIRECTORY ${here}/${folder})
-    set_tests_properties(${folder}.${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout}
-                         FAIL_REGULAR_EXPRESSION "Ran 0 tests;skipped=;ResourceWarning;Exception in thread"
-                         ENVIRONMENT "PYTHONPATH=${here};${ARGN}")
-  endforeach()
-endfunction()
-
-# End-to-end: the built game in a real X window, played through xdotool.
-kelvora_python_suites(e2e e2e 900
-  KELVORA_GAME=$<TARGET_FILE:kelvora> KELVORA_SHIM=$<TARGET_FILE:kelvora_test_shim>
-  KELVORA_REPLAY=$<TARGET_FILE:kelvora_replay> KELVORA_SOURCE=${PROJECT_SOURCE_DIR}
-  KELVORA_BUILD=${CMAKE_BINARY_DIR} KELVORA_VERSION=${PROJECT_VERSION}
-  KELVORA_FLOOR=$<TARGET_FILE:minimal_sdl>)
-
-# The Debian package: built, checked with lintian, installed, played, purged.
-kelvora_python_suites(package package 1800
-  KELVORA_VERSION=${PROJECT_VERSION} KELVORA_SOURCE=${PROJECT_SOURCE_DIR}
-  KELVORA_GAME=$<TARGET_FILE:kelvora>)
-
-# The web version in three browser engines, and its physics under node
-# against this build's. The test script builds it first, as scripts/web.sh
-# does, and names its folder here.
+# The other platforms' builds that the web, Windows and ARM suites hold
+# against this one; the test script builds them first (scripts/web.sh,
+# scripts/windows.sh, scripts/arm.sh) and names their folders here.
 set(KELVORA_WEB_BUILD_DIR "" CACHE PATH "The web build that the web tests test")
-if(KELVORA_WEB_BUILD_DIR)
-  kelvora_python_suites(web web 900
-    KELVORA_WEB_BUILD=${KELVORA_WEB_BUILD_DIR} KELVORA_PATHS=$<TARGET_FILE:kelvora_paths>
-    KELVORA_SPRITE_PROBE=$<TARGET_FILE:kelvora_sprite_probe>
-    KELVORA_GAME=$<TARGET_FILE:kelvora> KELVORA_SOURCE=${PROJECT_SOURCE_DIR})
-endif()
-
-# The Windows build under Wine. The test script builds it first, as
-# scripts/windows.sh does, and names its folder here.
 set(KELVORA_WINDOWS_BUILD_DIR "" CACHE PATH "The Windows build that the Windows tests test")
-if(KELVORA_WINDOWS_BUILD_DIR)
-  kelvora_python_suites(windows windows 1800
-    KELVORA_WINDOWS_BUILD=${KELVORA_WINDOWS_BUILD_DIR} KELVORA_PATHS=$<TARGET_FILE:kelvora_paths>
-    KELVORA_SPRITE_PROBE=$<TARGET_FILE:kelvora_sprite_probe> KELVORA_GAME=$<TARGET_FILE:kelvora>
-    KELVORA_SOURCE=${PROJECT_SOURCE_DIR} KELVORA_VERSION=${PROJECT_VERSION}
-    KELVORA_WINDOWS_PROBE=${KELVORA_WINDOWS_BUILD_DIR}/tests/kelvora_windows_probe.exe)
-endif()
+set(KELVORA_ARM_BUILD_DIR "" CACHE PATH "The Linux on ARM builds that the ARM tests test")
 
-# Linux on ARM under qemu-user: the packages and test builds that
-# scripts/arm.sh writes, played beside this build. The test script builds
-# them first, and names their folder here.
-set(KELVORA_ARM_BUILD_DIR "" CACHE PATH "The ARM builds that the ARM tests test")
-if(KELVORA_ARM_BUILD_DIR)
-  kelvora_python_suites(arm arm 1800
-    KELVORA_ARM_BUILD=${KELVORA_ARM_BUILD_DIR} KELVORA_PATHS=$<TARGET_FILE:kelvora_paths>
-    KELVORA_REPLAY=$<TARGET_FILE:kelvora_replay> KELVORA_GAME=$<TARGET_FILE:kelvora>
-    KELVORA_SOURCE=${PROJECT_SOURCE_DIR} KELVORA_VERSION=${PROJECT_VERSION})
+# What the tests need of this build, written down for the test kit
+# (tests/kit/build.py), which reads it whether ctest runs a suite or a
+# contributor does by hand.
+set(facts "{}")
+foreach(pair
+    "source=${PROJECT_SOURCE_DIR}" "build=${CMAKE_BINARY_DIR}" "version=${PROJECT_VERSION}"
+    "game=$<TARGET_FILE:kelvora>" "shim=$<TARGET_FILE:kelvora_test_shim>"
+    "replay=$<TARGET_FILE:kelvora_replay>" "floor=$<TARGET_FILE:minimal_sdl>"
+    "paths=$<TARGET_FILE:kelvora_paths>" "sprite_probe=$<TARGET_FILE:kelvora_sprite_probe>"
+    "web_build=${KELVORA_WEB_BUILD_DIR}" "windows_build=${KELVORA_WINDOWS_BUILD_DIR}"
+    "arm_build=${KELVORA_ARM_BUILD_DIR}")
+  string(REGEX MATCH "^[^=]*" key "${pair}")
+  string(REGEX REPLACE "^[^=]*=" "" value "${pair}")
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  string(JSON facts SET "${facts}" "${key}" "\"${value}\"")
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kelvora-tests.json CONTENT "${facts}\n")
+
+# The Python suites: each test class of every *_test.py file in a folder is
+# one ctest test, FOLDER.FILE.CLASS, listed by the build from the suites as
+# they are (tests/kit/register.py says how); each class sets up all it
+# needs, so that classes run side by side. The e2e classes run once more on
+# Debian's sdl12-compat, the same binaries through LD_LIBRARY_PATH, named
+# CLASS@sdl12-compat.
+set(suites e2e:e2e:600 package:package:1800)
+if(KELVORA_WEB_BUILD_DIR)
+  list(APPEND suites web:web:600)
 endif()
+if(KELVORA_WINDOWS_BUILD_DIR)
+  list(APPEND suites windows:windows:1200)
+endif()
+if(KELVORA_ARM_BUILD_DIR)
+  list(APPEND suites arm:arm:1200)
+endif()
+set(here ${PROJECT_SOURCE_DIR}/tests)
+set(inputs)
+foreach(suite ${suites})
+  string(REGEX MATCH "^[^:]*" folder "${suite}")
+  file(GLOB files CONFIGURE_DEPENDS ${here}/${folder}/*.py)
+  list(APPEND inputs ${files})
+endforeach()
+file(GLOB kit CONFIGURE_DEPENDS ${here}/kit/*.py)
+list(TRANSFORM KELVORA_RUNTIMES PREPEND --runtime= OUTPUT_VARIABLE runtimes)
+set(listed ${CMAKE_CURRENT_BINARY_DIR}/python_tests.cmake)
+add_custom_command(OUTPUT ${listed}
+  COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${here} PYTHONDONTWRITEBYTECODE=1
+          ${KELVORA_PYTHON} -m kit.register ${listed} ${CMAKE_BINARY_DIR} ${KELVORA_PYTHON}
+          ${suites} ${runtimes}
+  DEPENDS ${inputs} ${kit} ${CMAKE_BINARY_DIR}/kelvora-tests.json
+  COMMENT "Listing the Python test classes for ctest" VERBATIM)
+add_custom_target(kelvora_python_tests ALL DEPENDS ${listed})
+# Until the build has listed them, ctest says so instead of running nothing.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/python_tests_include.cmake
+     "if(EXISTS \"${listed}\")\n  include(\"${listed}\")\nelse()\n"
+     "  add_test(python_tests_NOT_LISTED \"${CMAKE_COMMAND}\" -E echo "
+     "\"build first: cmake --build ${CMAKE_BINARY_DIR}\")\n"
+     "  set_tests_properties(python_tests_NOT_LISTED PROPERTIES WILL_FAIL TRUE)\nendif()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+             ${CMAKE_CURRENT_BINARY_DIR}/python_tests_include.cmake)

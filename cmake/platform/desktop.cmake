@@ -15,6 +15,22 @@ macro(kelvora_find_gtest)
   find_package(GTest REQUIRED)
 endmacro()
 
+# The other SDL 1.2 that the same binaries run on, switched to through
+# LD_LIBRARY_PATH: Debian's sdl12-compat (SDL 1.2 over SDL2), where it is
+# installed. The unit tests and the end-to-end suites run on both: once as
+# they are, once more as NAME@sdl12-compat.
+execute_process(COMMAND dpkg -L libsdl1.2-compat OUTPUT_VARIABLE compat_files
+                ERROR_QUIET RESULT_VARIABLE no_compat)
+# Only the one built for this build's architecture: a cross-build's programs
+# (Linux on ARM, under qemu) cannot load the build machine's.
+string(REGEX MATCH "[^\n]*/${CMAKE_LIBRARY_ARCHITECTURE}/([^\n]*/)?libSDL-1\\.2\\.so\\.0" compat
+       "${compat_files}")
+set(KELVORA_RUNTIMES)
+if(compat)
+  get_filename_component(compat ${compat} DIRECTORY)
+  set(KELVORA_RUNTIMES "sdl12-compat=${compat}")
+endif()
+
 # The program: runnable from the build folder, whose assets/ holds the
 # pictures, and installed with its launcher, manual page and desktop files.
 function(kelvora_program target)

@@ -13,6 +13,11 @@ add_library(kelvora_sdl INTERFACE)
 # the build is a cross-build.
 set(KELVORA_UNIT_TESTS OFF)
 
+# Other SDLs that the same binaries run on, each NAME=FOLDER for
+# LD_LIBRARY_PATH: the unit tests and end-to-end suites run once more on
+# each, as TEST@NAME. Most platforms have none.
+set(KELVORA_RUNTIMES)
+
 # GoogleTest, as the targets GTest::gtest and GTest::gtest_main, where the
 # unit tests build.
 macro(kelvora_find_gtest)

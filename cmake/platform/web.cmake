@@ -3,6 +3,18 @@
 # web side of the video layer. The page and all it needs go to site/, which
 # is what a web host serves.
 
+# Debian's emcc runs its JavaScript tools under node at each link, and node
+# finds the modules they need (acorn) only through NODE_PATH: every link of
+# this build is given it, so that cmake --build alone builds all of it.
+find_path(KELVORA_NODE_MODULES NAMES acorn PATHS /usr/share/nodejs /usr/lib/node_modules
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(KELVORA_NODE_MODULES)
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env
+        "NODE_PATH=${KELVORA_NODE_MODULES}")
+  endforeach()
+endif()
+
 # SDL: Emscripten's, and the web side of the video layer.
 set(KELVORA_WEB_SIDE ${PROJECT_SOURCE_DIR}/src/platform/web/sdl_web.js)
 add_library(kelvora_sdl INTERFACE)
@@ -81,9 +93,9 @@ function(kelvora_program target)
 endfunction()
 
 # A tool run under node: one file, since node has no use for a separate wasm
-# to fetch. Built on demand: the web tests build the ones they run.
+# to fetch. Built with the rest, so that the tests never meet one left over
+# from an earlier build of the game.
 function(kelvora_console_program target)
-  set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
   target_link_options(${target} PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sSINGLE_FILE)
 endfunction()
 
@@ -93,7 +105,6 @@ endfunction()
 function(kelvora_probe_program target fixture)
   get_filename_component(name ${fixture} NAME)
   set_target_properties(${target} PROPERTIES
-    EXCLUDE_FROM_ALL ON
     OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sprite_probe
     LINK_DEPENDS "${fixture};${KELVORA_WEB_SIDE}")
   target_link_options(${target} PRIVATE

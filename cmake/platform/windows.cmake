@@ -98,4 +98,19 @@ function(kelvora_platform_tests)
   kelvora_console_program(kelvora_windows_probe)
   set_target_properties(kelvora_windows_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                          ${CMAKE_BINARY_DIR})
+  # The test shim's stand-in for SDL.dll (tests/shim/windows_shim.c), which
+  # a test puts beside the game with SDL's own renamed: all of SDL's own
+  # exports, forwarded to it, but the calls the shim logs.
+  set(sdl_dll $ENV{KELVORA_WIN_DEPS}/bin/SDL.dll)
+  set(exports ${CMAKE_BINARY_DIR}/shim/sdl.def)
+  add_custom_command(OUTPUT ${exports}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/shim
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/shim/sdl_exports.py ${CMAKE_OBJDUMP}
+            ${sdl_dll} ${exports}
+    DEPENDS ${sdl_dll} ${PROJECT_SOURCE_DIR}/tests/shim/sdl_exports.py VERBATIM)
+  add_library(kelvora_test_shim SHARED ${PROJECT_SOURCE_DIR}/tests/shim/windows_shim.c ${exports})
+  target_include_directories(kelvora_test_shim PRIVATE ${SDL_INCLUDE_DIRS})
+  target_link_options(kelvora_test_shim PRIVATE -static)
+  set_target_properties(kelvora_test_shim PROPERTIES OUTPUT_NAME SDL PREFIX ""
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/shim)
 endfunction()

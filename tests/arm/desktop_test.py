@@ -16,7 +16,7 @@ def off(shot, expected, tolerance):
     return found[:10], len(found)
 
 
-class DesktopTest(kit.ArmTest):
+class Arm64DesktopTest(kit.ArmTest):
     ARCH = "arm64"
 
     def test_opening_window_is_the_desktop_builds(self):
@@ -33,7 +33,7 @@ class DesktopTest(kit.ArmTest):
         self.assertEqual(game.close(), kit.OK.code)
 
 
-class ArmhfDesktopTest(DesktopTest):
+class ArmhfDesktopTest(Arm64DesktopTest):
     ARCH = "armhf"
 
 

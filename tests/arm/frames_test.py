@@ -2,7 +2,6 @@
 the draw log of the test shim built for ARM, preloaded into the game under
 qemu, and replayed through the desktop build's library: the frames the ARM
 game draws are the ones the desktop computes."""
-import os
 import signal
 import subprocess
 import unittest
@@ -10,7 +9,7 @@ import unittest
 import kit
 
 
-class FramesTest(kit.ArmTest):
+class Arm64FramesTest(kit.ArmTest):
     """The left arrow pressed to launch and held: the paddle slides to the
     left edge and stays there while the ball comes back down onto it."""
 
@@ -25,24 +24,22 @@ class FramesTest(kit.ArmTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        log = kit.new_log("kelvora-arm-draw-")
-        game = kit.Game(cls.server, cls.start_kind(cls), preload=True,
-                        env={"KELVORA_SHIM_TIME": cls.CLOCK, "KELVORA_SHIM_DRAW_LOG": log})
+        game = kit.Game(cls.server, cls.start_kind(cls), frames=True,
+                        env={"KELVORA_SHIM_TIME": cls.CLOCK})
         try:
             if game.wait_window() is None:
                 raise AssertionError(f"the game ended before its window appeared: {game.output()}")
             game.wait_drawn()
             game.keydown("Left")
-            kit.until(lambda: len(kit.read_draw_log(log)) > cls.FRAMES, interval=0.2,
+            kit.until(lambda: len(game.frames()) > cls.FRAMES, interval=0.2,
                       what=f"{cls.FRAMES} frames drawn")
             # Ended with the arrow still held: a release would move the paddle.
             game.signal(signal.SIGTERM)
             cls.status = game.wait()
             game.keyup("Left")
-            cls.frames = kit.read_draw_log(log)
+            cls.frames = game.frames()
         finally:
             game.kill()
-            os.remove(log)
 
     def test_game_ended_cleanly_after_enough_frames(self):
         self.assertEqual(self.status, kit.OK.code)
@@ -58,14 +55,14 @@ class FramesTest(kit.ArmTest):
         # it stands: the replay holds every frame against the library.
         paddle = [next(x for kind, x, _ in f if kind == kit.PADDLE) for f in self.frames[1:]]
         self.assertEqual(paddle, [max(190 - 5 * n, 0) for n in range(1, len(paddle) + 1)])
-        result = subprocess.run([os.environ["KELVORA_REPLAY"]],
+        result = subprocess.run([kit.build().replay],
                                 input=kit.replay_lines(self.frames), capture_output=True,
                                 text=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn(str(self.LAUNCH), result.stdout.split()[1:])
 
 
-class ArmhfFramesTest(FramesTest):
+class ArmhfFramesTest(Arm64FramesTest):
     ARCH = "armhf"
 
 

@@ -1,7 +1,6 @@
 """The packages that scripts/arm.sh writes, as Debian checks them: lintian
 finds no error or warning, each holds programs built for its architecture,
 with every hardening, and names in Depends each library its game links."""
-import os
 import subprocess
 import unittest
 
@@ -20,8 +19,6 @@ class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.builds = {arch: kit.ArmBuild(arch) for arch in ARCHES}
-        for build in cls.builds.values():
-            kit.require_build("KELVORA_ARM_BUILD", build.deb, build.changes)
         cls.packages = {arch: cls.enterClassContext(kit.Unpacked(build.deb))
                         for arch, build in cls.builds.items()}
 

@@ -1,13 +1,10 @@
 """The library built for ARM, run under qemu-user, plays the games the
 desktop build plays, over many random games."""
-import os
 import subprocess
 import unittest
 
 import kit
 from kit import paths
-
-NATIVE_PATHS = os.environ.get("KELVORA_PATHS", "")
 
 
 def runner(command):
@@ -17,12 +14,14 @@ def runner(command):
 
 class Arm64PathsTest(unittest.TestCase):
     ARCH = "arm64"
+    # qemu takes a minute or two over the games on a core of its own, and
+    # several times that on a core that the other suites share.
+    TIMEOUT = 1800
 
     def test_the_arm_build_plays_the_same_games(self):
-        build = kit.ArmBuild(self.ARCH)
-        kit.require_build("KELVORA_ARM_BUILD", NATIVE_PATHS, build.paths)
-        paths.assert_same_games(self, runner([NATIVE_PATHS]),
-                                runner([kit.qemu.QEMU[self.ARCH], build.paths]),
+        arm = kit.ArmBuild(self.ARCH)
+        paths.assert_same_games(self, runner([kit.build().paths]),
+                                runner([kit.qemu.QEMU[self.ARCH], arm.paths]),
                                 f"the {self.ARCH} build")
 
 

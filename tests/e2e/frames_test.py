@@ -93,7 +93,7 @@ class FramesTest(kit.WindowTest):
                         f"the ball did not go back up off the paddle at frame {down + 1}: {later}")
 
     def test_every_frame_is_the_one_the_game_computes(self):
-        result = subprocess.run([os.environ["KELVORA_REPLAY"]],
+        result = subprocess.run([kit.build().replay],
                                 input=kit.replay_lines(self.frames), capture_output=True,
                                 text=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

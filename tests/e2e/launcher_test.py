@@ -18,19 +18,28 @@ import kit
 RUN = [os.path.join(kit.SOURCE, "scripts", "run.sh")]
 
 
+# The README's command builds into the tree's build-game/: one class at a
+# time may run it.
+RUN_FOLDER = "the tree's build-game folder"
+
+
 class RunCommandPlayTest(kit.PlayChecks, kit.WindowTest):
     """The game as the README starts it, which builds it first where it has
     not been built."""
 
+    RESOURCE = RUN_FOLDER
+
     def start_kind(self):
         return kit.Command(RUN)
 
-    def play(self):
-        return self.start_window(timeout=600)
+    def play(self, frames=False):
+        return self.start_window(timeout=600, frames=frames)
 
 
 class RunCommandTest(kit.WindowTest):
     """What the README's command does around the game."""
+
+    RESOURCE = RUN_FOLDER
 
     def test_run_command_explains_a_failure(self):
         game = self.start(kit.Command(RUN), env=kit.Built().without_window())
@@ -87,7 +96,7 @@ class InstalledTree(kit.WindowTest):
         # Any user may walk the tree, so that a test can run it as another.
         os.chmod(self.stage, 0o755)
         env = dict(os.environ, DESTDIR=self.stage)
-        subprocess.run(["cmake", "--install", kit.BUILD, "--prefix", "/opt/kelvora"], env=env,
+        subprocess.run(["cmake", "--install", kit.build().folder, "--prefix", "/opt/kelvora"], env=env,
                        check=True, capture_output=True, timeout=120)
         self.prefix = os.path.join(self.stage, "opt", "kelvora")
         self.launcher = os.path.join(self.prefix, "bin", "kelvora")
@@ -193,7 +202,7 @@ class InstallTest(InstalledTree):
         self.assertTrue(out.startswith("Usage: kelvora [--help | --version]\n"), out)
         self.assertIn("arrow keys", out)
         for option in ("--version", "-V"):
-            self.assertEqual(self.launch(option), (0, f"kelvora {os.environ['KELVORA_VERSION']}\n", ""))
+            self.assertEqual(self.launch(option), (0, f"kelvora {kit.build().version}\n", ""))
         for args in (["--fullscreen"], ["--help", "--version"], ["-"]):
             status, out, err = self.launch(*args)
             self.assertEqual((status, out), (64, ""), args)
@@ -404,11 +413,18 @@ class LauncherTest(InstalledTree):
 
     def test_each_way_a_start_ends_has_one_line_that_names_it(self):
         statuses = [(s.code, s.launcher.format(data=self.data)) for s in kit.STATUSES if s.code]
+        # A signal's statuses, 129 to 159, at their edges and between.
         statuses += [(5, "kelvora: ended with status 5"),
-                     (137, "kelvora: the game was ended by signal 9")]
+                     (128, "kelvora: ended with status 128"),
+                     (129, "kelvora: the game was ended by signal 1"),
+                     (137, "kelvora: the game was ended by signal 9"),
+                     (159, "kelvora: the game was ended by signal 31"),
+                     (160, "kelvora: ended with status 160")]
+        killed_by = {129: 1, 137: 9}
         for code, line in statuses:
             with self.subTest(status=code):
-                self.stand_in("kill -9 $$" if code == 137 else f"exit {code}")
+                self.stand_in(f"kill -{killed_by[code]} $$" if code in killed_by
+                              else f"exit {code}")
                 self.assertEqual(self.launch(), (code, "", line + "\n"))
 
     def test_a_broken_install_has_one_line_that_names_it(self):

@@ -11,10 +11,6 @@ import unittest
 
 import kit
 
-# The yardstick for the frame rate: a minimal SDL program that draws the
-# game's frame and paces itself to 20 ms, as the game does.
-FLOOR = os.environ.get("KELVORA_FLOOR", "")
-
 
 class BuiltPlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowTest):
     """The built game, started from the folder of its pictures."""
@@ -58,16 +54,21 @@ class FlightTest(kit.WindowTest):
     CLOCK = {"KELVORA_SHIM_TIME": "1000"}
 
     def test_space_launches_the_ball_and_leaves_the_paddle(self):
-        game = self.start_window(env=self.CLOCK, preload=True)
+        game = self.start_window(env=self.CLOCK, frames=True)
         ball = kit.picture("ball.png")
         self.assertEqual(kit.ball_centre(game.screenshot(), ball), kit.BALL_START)
         game.key("space")
-        first = kit.until(lambda: (lambda c: c if c and c[1] < 570 else None)(
-            kit.ball_centre(game.screenshot(), ball)), what="the ball off the paddle")
-        kit.until(lambda: kit.ball_centre(game.screenshot(), ball) != first,
-                  what="the ball moving on")
-        # The paddle stays where it was: space is no arrow.
-        self.assertEqual(kit.paddle_x(game.screenshot()), kit.PADDLE_START)
+        # The ball off the paddle and on up the board in the frames the game
+        # drew after the key, each a new place; the paddle where it was in
+        # every one of them: space is no arrow.
+        frames = kit.until(lambda: (lambda f: f if len(f) > 20 else None)(game.frames()),
+                           what="20 frames of flight")
+        balls = [[(x, y) for kind, x, y in f if kind == kit.BALL] for f in frames]
+        self.assertEqual(balls[0], [(230, 560)])
+        heights = [places[0][1] for places in balls[:21]]
+        self.assertTrue(all(b < a for a, b in zip(heights, heights[1:])), balls[:21])
+        self.assertEqual({x for f in frames for kind, x, _ in f if kind == kit.PADDLE},
+                         {kit.PADDLE_START})
         self.assertEqual(game.close(), 0)
 
     def test_bricks_disappear_and_never_come_back(self):
@@ -108,12 +109,19 @@ class FlightTest(kit.WindowTest):
 
 
 class CaptionTest(kit.WindowTest):
+    # Measured beside a minimal program: room for both on a busy machine.
+    PROCESSORS = 2
+
     def test_first_refresh_after_a_long_wait_reports_a_low_rate(self):
-        game = self.start_window()
+        game = self.start_window(frames=True)
         time.sleep(2.5)
         game.key("space")
-        text = game.wait_caption(kit.CAPTION_PATTERN)
-        self.assertLess(kit.caption_rate(text), 1.0, text)
+        # The game's first refresh, by its own account: a second later the
+        # window shows the next one.
+        captions = kit.until(lambda: (lambda c: c if len(c) > 1 else None)(game.captions()),
+                             what="the first refresh of the caption")
+        self.assertEqual(captions[0], kit.CAPTION)
+        self.assertLess(kit.caption_rate(captions[1]), 1.0, captions[1])
         self.assertEqual(game.close(), 0)
 
     def test_frame_rate_keeps_up_with_a_minimal_sdl_program_beside_it(self):
@@ -121,10 +129,9 @@ class CaptionTest(kit.WindowTest):
         same way, at the same time on the same display, the game shows as
         many frames a second, within a share that leaves the machine's
         own load out of it."""
-        kit.require_build("KELVORA_FLOOR", FLOOR)
         game = self.start_window()
         game.key("space")
-        floor = self.start(kit.Command([FLOOR, "frame"], cwd=kit.ASSETS))
+        floor = self.start(kit.Command([kit.build().floor, "frame"], cwd=kit.ASSETS))
         kit.until(lambda: floor.proc.poll() is not None or self.server.xdotool(
             "search", "--onlyvisible", "--name", "^minimal frame").stdout.strip(),
             interval=0.1, what="the minimal program's window")

@@ -37,7 +37,7 @@ class ValgrindTest(kit.WindowTest):
             if os.path.exists(log):
                 os.remove(log)
         self.assertIn("ERROR SUMMARY", report)
-        own_code = (os.path.join(kit.SOURCE, "src") + "/", "(in " + kit.GAME + ")")
+        own_code = (os.path.join(kit.SOURCE, "src") + "/", "(in " + kit.build().game + ")")
         blocks = re.split(r"\n==\d+== \n", report)
         ours = [b for b in blocks
                 if re.search(r"(Invalid (read|write|free)|uninitialised|Conditional jump|"

@@ -6,21 +6,25 @@ and the readers of what it shows.
     with kit.running(kit.Installed(launcher)) as game:
         game.key("space")
         kit.paddle_x(game.screenshot())
+
+The build under test is the one of this tree, build/, or the one that
+KELVORA_BUILD names (kit.build() tells what it holds).
 """
-from .cases import BUILD, WindowTest, require_build
+from .build import MissingBuild, build
+from .cases import WindowTest
 from .checks import (BALL_START, EITHER, FAILS, JPEG_TOLERANCE, LEFT_EDGE, PADDLE_START, PLAYS,
                      RIGHT_EDGE, VAST_PICTURES, EndingChecks, PictureChecks, PlayChecks,
                      broken_pictures, paddle_at_rest)
 from .display import OtherWindow, XServer
-from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, blit_kind, read_draw_log,
-                      replay_lines)
+from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, blit_kind, read_captions,
+                      read_draw_log, replay_lines)
 from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, HEIGHT, NO_FRAME,
                     NO_PICTURE, NO_WINDOW, OK, PICTURES, RATE_CAP, RATE_GOAL,
                     RATE_GOAL_ELSEWHERE, RATE_SHARE_OF_FLOOR, SOURCE, STATUSES, WIDTH, WM_CLASS,
                     Status, caption_rate, sdl12_compat_folder)
-from .game import (GAME, PATIENCE, SHIM, Built, Command, Game, Installed, asset_copy,
-                   fill_pictures, running, until)
-from .wine import PROBE as WINDOWS_PROBE, Wine, WindowsBuild, WinePrefix, WineTest
+from .game import PATIENCE, Game, asset_copy, running, until
+from .starts import Built, Command, Installed, StartBase, StartKind, Watcher, fill_pictures
+from .wine import Wine, WindowsBuild, WinePrefix, WineTest
 from .qemu import ArmBuild, ArmTest, Qemu, Unpacked
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, differing, near,
                      paddle_x, picture)

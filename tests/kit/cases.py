@@ -1,35 +1,23 @@
 """The base of the window tests: one private X server for each class of
 tests, and every game a test started gone after it."""
-import os
 import unittest
 
 from . import game as kgame
+from . import starts
+from .build import build
 from .display import XServer
 from .pixels import paddle_x
-
-BUILD = os.environ.get("KELVORA_BUILD", "")
-
-
-def require_build(setting, *paths):
-    """Skips a suite run outside ctest, which names the build it tests in
-    the environment variable setting; through ctest, a build or a tool that
-    is not there fails."""
-    if not os.environ.get(setting):
-        raise unittest.SkipTest(f"{setting} is not set (run through ctest)")
-    for path in paths:
-        if not path or not os.path.exists(path):
-            raise AssertionError(f"{path or 'a build'} is missing")
 
 
 class WindowTest(unittest.TestCase):
     """One X server for the class; every game it started is gone after each
     test. start_kind() says how the suite starts its game: the built one
-    unless a suite says otherwise."""
+    unless a suite says otherwise. A class runs on its own, beside any
+    other (ctest runs them side by side)."""
 
     @classmethod
     def setUpClass(cls):
-        if not kgame.GAME:
-            raise unittest.SkipTest("KELVORA_GAME is not set (run through ctest)")
+        build().game  # a suite without its build fails here, saying which
         cls.server = cls.enterClassContext(XServer())
 
     def setUp(self):
@@ -40,7 +28,7 @@ class WindowTest(unittest.TestCase):
             game.kill()
 
     def start_kind(self):
-        return kgame.Built()
+        return starts.Built()
 
     def start(self, start=None, **kwargs):
         """The game started on the class's server; see kit.Game."""
@@ -56,8 +44,8 @@ class WindowTest(unittest.TestCase):
         game.wait_drawn(timeout)
         return game
 
-    def play(self):
-        return self.start_window()
+    def play(self, frames=False):
+        return self.start_window(frames=frames)
 
     def assert_ended(self, game, status, timeout=kgame.PATIENCE):
         code = game.wait(timeout)

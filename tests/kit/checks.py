@@ -18,6 +18,7 @@ import zlib
 from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, NO_PICTURE, NO_WINDOW,
                     OK, PICTURES, RATE_CAP, caption_rate)
 from .game import PATIENCE, until
+from .drawlog import BALL, PADDLE
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, near, paddle_x,
                      picture)
 
@@ -47,18 +48,41 @@ def paddle_at_rest(game, board=None, still=1.0):
     return readings[-1][1]
 
 
+# Frames of the flight that the launch check reads: a fifth of a second.
+FLIGHT_FRAMES = 10
+
+
+def ball_places(frame):
+    """Where the ball's picture is drawn in a frame of the game's own
+    account (kit.drawlog): its top-left corners."""
+    return [(x, y) for kind, x, y in frame if kind == BALL]
+
+
+def paddle_places(frame):
+    return [x for kind, x, _ in frame if kind == PADDLE]
+
+
 class Played:
     """What a suite that mixes in the checks provides.
 
-    play() starts the game and gives it once its opening picture is shown;
-    the game has screenshot() (the game's 480 by 640 pixels), key(),
-    keydown(), keyup() with X key names, and caption()."""
+    play(frames=False) starts the game and gives it once its opening
+    picture is shown; the game has screenshot() (the game's 480 by 640
+    pixels), key(), keydown(), keyup() with X key names, and caption();
+    started with frames, also frames() and captions(): the game's own
+    account of each frame it drew, in the shape kit.read_draw_log gives,
+    and of each caption it set, so that a check holds what the game did
+    however late a busy machine lets the test look."""
 
     def assert_status(self, game, status):
         """The game ends with status; what it said is read only if not."""
         code = game.wait(PATIENCE)
         if code != status:
             self.fail(f"status {code}, not {status}: {game.output(timeout=5)}")
+
+    def frames_after(self, game, count, what):
+        """The game's frames once it has drawn count after the opening one."""
+        return until(lambda: (lambda f: f if len(f) > count else None)(game.frames()),
+                     what=what)
 
 
 class PlayChecks(Played):
@@ -96,28 +120,27 @@ class PlayChecks(Played):
         self.assertEqual(game.caption(), CAPTION)
 
     def test_any_key_launches_the_ball_and_a_letter_leaves_the_paddle(self):
-        game = self.play()
+        game = self.play(frames=True)
         ball = picture("ball.png")
         self.assertEqual(ball_centre(game.screenshot(), ball), BALL_START)
         game.key("a")
-        seen = []
-
-        def flying():
-            shot = game.screenshot()
-            self.assertEqual(cyan_pixels(shot), 0, "a cyan pixel is drawn: the colour key fails")
-            centre = ball_centre(shot, ball)
-            if centre not in (None, BALL_START):
-                seen.append(centre)
-            # Off the paddle, seen in two places, one of them up the board:
-            # it moves. (Which way it goes first is e2e.frames' to hold,
-            # frame by frame: on a busy machine the first screenshot may
-            # come after the ball has been up and down again.)
-            return len(set(seen)) > 1 and any(y < BALL_START[1] for _, y in seen)
-        try:
-            until(flying, what="the ball's flight")
-        except AssertionError as e:
-            self.fail(f"{e}: the ball seen off the start at {sorted(set(seen))[:10]}")
-        self.assertEqual(paddle_x(game.screenshot()), PADDLE_START, "a letter moved the paddle")
+        # By the game's own account: from its resting place the ball goes
+        # up the board frame by frame, and the paddle stays where it was.
+        frames = self.frames_after(game, FLIGHT_FRAMES, f"{FLIGHT_FRAMES} frames of flight")
+        rest = (BALL_START[0] - 10, BALL_START[1] - 10)
+        self.assertEqual(ball_places(frames[0]), [rest], "the ball did not wait on the paddle")
+        flight = [ball_places(f) for f in frames[1:FLIGHT_FRAMES + 1]]
+        self.assertTrue(all(len(places) == 1 for places in flight), flight)
+        heights = [rest[1]] + [places[0][1] for places in flight]
+        self.assertTrue(all(b < a for a, b in zip(heights, heights[1:])),
+                        f"the ball does not go up the board: {flight}")
+        self.assertEqual({x for f in frames for x in paddle_places(f)}, {PADDLE_START},
+                         "a letter moved the paddle")
+        # And the window shows it: the ball off the paddle (in flight, or
+        # gone below), with nothing of the transparent colour drawn.
+        shot = until(lambda: (lambda s: s if ball_centre(s, ball) != BALL_START else None)(
+            game.screenshot()), what="the ball off the paddle in the window")
+        self.assertEqual(cyan_pixels(shot), 0, "a cyan pixel is drawn: the colour key fails")
 
     def test_arrows_take_the_paddle_to_both_edges_and_it_stands_when_they_are_up(self):
         game = self.play()
@@ -146,23 +169,22 @@ class PlayChecks(Played):
             self.assertEqual(paddle_at_rest(game, board), edge)
 
     def test_caption_tells_the_frame_rate_and_never_more_than_the_cap(self):
-        game = self.play()
+        game = self.play(frames=True)
         self.assertEqual(game.caption(), CAPTION)
         game.key("space")
-        # The first refresh, and two more, each about a second after the last.
-        texts = []
-
-        def new_rate():
-            text = game.caption()
-            if CAPTION_PATTERN.fullmatch(text) and text not in texts:
-                texts.append(text)
-                return True
-            return False
-        for _ in range(3):
-            until(new_rate, interval=0.1, what="a new frame rate in the caption")
-        for text in texts:
+        # The game's name, then its first three refreshes, each about a
+        # second after the last, by the game's own account...
+        captions = until(lambda: (lambda c: c if len(c) > 3 else None)(game.captions()),
+                         interval=0.1, what="three refreshes of the caption")
+        self.assertEqual(captions[0], CAPTION)
+        for text in captions[1:4]:
+            self.assertRegex(text, CAPTION_PATTERN)
             self.assertGreater(caption_rate(text), 0, text)
             self.assertLessEqual(caption_rate(text), RATE_CAP, text)
+        # ... and the window shows what the game set.
+        shown = until(lambda: (lambda t: t if CAPTION_PATTERN.fullmatch(t) else None)(
+            game.caption()), interval=0.1, what="a frame rate in the window's caption")
+        self.assertIn(shown, game.captions())
 
     def paddle(self, game, board):
         """The paddle's x, or None while the falling ball hides its row."""

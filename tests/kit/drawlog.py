@@ -44,6 +44,14 @@ def read_draw_log(path):
     return frames
 
 
+def read_captions(path):
+    """The captions in the test shim's draw log, in the order the program
+    set them (the game's name first, then each refresh)."""
+    with open(path) as f:
+        return [line[len("caption "):].rstrip("\n") for line in f
+                if line.startswith("caption ") and line.endswith("\n")]
+
+
 def read_timed_log(path):
     """A draw log written with KELVORA_SHIM_CLOCK=1: the frames, each as
     (the time it was shown, the list of (kind, x, y) drawn in it), and the

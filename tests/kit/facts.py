@@ -2,8 +2,8 @@
 import os
 import re
 
-SOURCE = os.environ.get("KELVORA_SOURCE",
-                        os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+# The tree these tests are of.
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(SOURCE, "assets")
 # Pictures made for the tests.
 FIXTURES = os.path.join(SOURCE, "tests", "fixtures")

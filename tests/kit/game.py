@@ -1,6 +1,6 @@
-"""One run of the game on a private display, however it is started: the
-built binary, the installed launcher, a command such as the README's. Every
-wait is bounded, and everything started here is stopped again."""
+"""One run of the game on a private display, however it is started (a
+start kind of kit.starts). Every wait is bounded, and everything started
+here is stopped again."""
 import contextlib
 import io
 import os
@@ -13,12 +13,11 @@ import time
 from PIL import Image
 
 from .display import XServer
-from .facts import ASSETS, CAPTION, PICTURES
+from .drawlog import new_log, read_captions, read_draw_log
+from .facts import ASSETS, CAPTION
 from .pixels import bricks_standing, paddle_x
 from .procs import process_tree
-
-GAME = os.environ.get("KELVORA_GAME", "")
-SHIM = os.environ.get("KELVORA_SHIM", "")
+from .starts import Built, fill_pictures
 # How long a test waits for what the game does at once on an idle machine:
 # a bound for a machine that is slow or busy, never a measure of speed.
 PATIENCE = 120
@@ -37,124 +36,38 @@ def until(probe, timeout=PATIENCE, interval=0.05, what="it"):
         time.sleep(interval)
 
 
-def fill_pictures(folder, source, skip=None, replace=None):
-    """The pictures of source put into folder, one of them left out, or some
-    replaced: by the bytes given, or made at their path by a callable (a
-    FIFO, a link)."""
-    for name in PICTURES:
-        target = os.path.join(folder, name)
-        if os.path.lexists(target):
-            os.remove(target)
-        data = (replace or {}).get(name)
-        if name == skip:
-            continue
-        if data is None:
-            shutil.copy(os.path.join(source, name), target)
-        elif callable(data):
-            data(target)
-        else:
-            with open(target, "wb") as f:
-                f.write(data)
-
-
-class Built:
-    """The built game, started from a folder of pictures (the game's own by
-    default), under a wrapper such as valgrind if one is given."""
-
-    framed = False
-
-    def __init__(self, binary=None, cwd=ASSETS, wrap=()):
-        self.binary = binary or GAME
-        self.wrap = tuple(wrap)
-        self.argv = [*self.wrap, self.binary]
-        self.cwd = cwd
-        self.env = {}
-
-    def with_pictures(self, skip=None, replace=None):
-        """The same start from a scratch folder of pictures, one left out or
-        some replaced; its scratch folder is the caller's to remove."""
-        folder = tempfile.mkdtemp(prefix="kelvora-pictures-")
-        fill_pictures(folder, self.cwd, skip, replace)
-        start = Built(self.binary, folder, self.wrap)
-        start.scratch = folder
-        return start
-
-    def without_window(self):
-        """The environment in which the game's window cannot open."""
-        return {"SDL_VIDEODRIVER": "no-such-driver"}
-
-
-class Installed:
-    """An installed launcher, started from any folder, as a player starts it.
-    prefix is the installed tree, where it is known: its pictures are in
-    data, relative to it."""
-
-    framed = False
-
-    def __init__(self, launcher, cwd="/", args=(), prefix=None, data="share/kelvora"):
-        self.launcher = launcher
-        self.args = tuple(args)
-        self.argv = [launcher, *self.args]
-        self.cwd = cwd
-        self.env = {}
-        self.prefix = prefix
-        self.data = data
-
-    def with_pictures(self, skip=None, replace=None):
-        """The same start from a copy of the installed tree, which the
-        launcher finds beside itself, with one picture left out or some
-        replaced; its scratch folder is the caller's to remove."""
-        folder = tempfile.mkdtemp(prefix="kelvora-installed-")
-        tree = os.path.join(folder, "tree")
-        shutil.copytree(self.prefix, tree, symlinks=True)
-        fill_pictures(os.path.join(tree, self.data), os.path.join(self.prefix, self.data), skip,
-                      replace)
-        start = Installed(os.path.join(tree, os.path.relpath(self.launcher, self.prefix)),
-                          self.cwd, self.args, tree, self.data)
-        start.scratch = folder
-        return start
-
-    def without_window(self):
-        return {"SDL_VIDEODRIVER": "no-such-driver"}
-
-
-class Command:
-    """Any command that ends up running the game, such as the README's."""
-
-    framed = False
-
-    def __init__(self, argv, cwd="/", env=None):
-        self.argv = list(argv)
-        self.cwd = cwd
-        self.env = dict(env or {})
-
-
 class Game:
-    """One run of the game on a given X server."""
+    """One run of the game on a given X server, started as start (a
+    kit.starts.StartKind: the built game unless another is given). With
+    preload, the test shim is in the game, for the KELVORA_SHIM_* settings
+    in env; with frames too, the game's frames are logged for frames()
+    and captions(), the game's own account of what it drew."""
 
-    def __init__(self, server, start=None, env=None, preload=False):
+    def __init__(self, server, start=None, env=None, preload=False, frames=False):
         self.server = server
-        self.start = start or Built()
+        given = start or Built()
+        self.start = given.under_shim() if preload or frames else given
+        # A start made here for the shim (a copy of the game's folder under
+        # Wine) goes with the game.
+        self.own_scratch = self.start.scratch if self.start.scratch != given.scratch else None
+        self.log = new_log("kelvora-frames-") if frames else None
         self.env = dict(server.env)
         self.env.update(self.start.env)
+        if self.log:
+            self.env["KELVORA_SHIM_DRAW_LOG"] = self.start.host_path(self.log)
         for name, value in (env or {}).items():
             if value is None:
                 self.env.pop(name, None)  # left unset
             else:
                 self.env[name] = value
-        if preload:
-            # The test shim, or the way a start kind passes the one built
-            # for the machine its game runs on (kit.qemu).
-            self.env.update(self.start.preload_env() if hasattr(self.start, "preload_env")
-                            else {"LD_PRELOAD": SHIM})
+        self.stopped = False
+        self.window = None
         self.proc = subprocess.Popen(self.start.argv, cwd=self.start.cwd, env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                      start_new_session=True)
-        self.window = None
-        # A start that shows the player something beside the game (a
-        # message box on Windows) watches for it.
-        if hasattr(self.start, "watch"):
-            self.start.watch(self)
+        # What the start shows the player beside the game (a message box on
+        # Windows), watched while the game runs; None where it shows nothing.
+        self.watcher = self.start.watch(self)
 
     def find_window(self):
         """The game's window if it is on screen now, else None."""
@@ -167,8 +80,7 @@ class Game:
         ours = process_tree(self.proc.pid)
         ids = [i for i in ids if self.server.window_pid(i) in ours]
         # Nor is a message box that the start shows beside it (Windows').
-        if hasattr(self.start, "is_box"):
-            ids = [i for i in ids if not self.start.is_box(self.server, i)]
+        ids = [i for i in ids if self.start.is_game_window(self.server, i)]
         if not ids:
             return None
         self.window = ids[0]
@@ -227,11 +139,18 @@ class Game:
         one (Wine's)."""
         png = subprocess.run(["import", "-window", self.window, "png:-"], env=self.env,
                              capture_output=True, timeout=timeout, check=True).stdout
-        shot = Image.open(io.BytesIO(png)).convert("RGB")
-        if self.start.framed:
-            from .wine import client_area
-            shot = client_area(shot)
-        return shot
+        return self.start.game_area(Image.open(io.BytesIO(png)).convert("RGB"))
+
+    def frames(self):
+        """The frames the game has shown so far, as it drew them (a game
+        started with frames): for each, the list of (kind, x, y) it drew,
+        the opening picture first (kit.drawlog)."""
+        return read_draw_log(self.log)
+
+    def captions(self):
+        """The captions the game has set so far, in order (a game started
+        with frames)."""
+        return read_captions(self.log)
 
     def key(self, *keys):
         self.server.xdotool("key", *keys)
@@ -292,17 +211,25 @@ class Game:
         for pipe in (self.proc.stdout, self.proc.stderr):
             if pipe is not None and not pipe.closed:
                 pipe.close()
+        if self.watcher is not None:
+            self.watcher.join(30)
+        for path in (self.log,):
+            if path and os.path.exists(path):
+                os.remove(path)
+        if self.own_scratch:
+            shutil.rmtree(self.own_scratch, ignore_errors=True)
 
 
 @contextlib.contextmanager
-def running(start=None, server=None, env=None, preload=False, window=True, timeout=PATIENCE):
+def running(start=None, server=None, env=None, preload=False, frames=False, window=True,
+            timeout=PATIENCE):
     """The game started on a display, its window open unless window is
     false; a private display unless one is given. Both are stopped at the
     end of the with block, whatever happened in it."""
     own = server is None
     server = server or XServer()
     try:
-        game = Game(server, start, env=env, preload=preload)
+        game = Game(server, start, env=env, preload=preload, frames=frames)
         try:
             if window:
                 if game.wait_window(timeout) is None:

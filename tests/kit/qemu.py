@@ -8,30 +8,50 @@ import shutil
 import subprocess
 import tempfile
 
-from .cases import WindowTest, require_build
-from .game import fill_pictures
+from .build import MissingBuild, build
+from .cases import WindowTest
+from .starts import NO_WINDOW_ENV, StartBase, fill_pictures
 
 # The qemu-user that runs each architecture's programs.
 QEMU = {"arm64": "qemu-aarch64-static", "armhf": "qemu-arm-static"}
-# What readelf says of a program of each architecture.
+# What readelf says of a program of each architecture, and the loader it asks for.
 MACHINE = {"arm64": "AArch64", "armhf": "ARM"}
 LOADER = {"arm64": "/lib/ld-linux-aarch64.so.1", "armhf": "/lib/ld-linux-armhf.so.3"}
 
 
 class ArmBuild:
-    """What scripts/arm.sh wrote for one architecture, in the folder that the
-    test command names for the suites: the package with its .changes, and
-    the test build with the tools and the test shim built for ARM."""
+    """What scripts/arm.sh --with-tests wrote for one architecture, in the
+    folder that the build under test names: the package with its .changes,
+    and the test build with the tools and the test shim built for ARM. Each
+    is looked for as it is asked for: one that is not there fails."""
 
-    def __init__(self, arch):
+    def __init__(self, arch, root=None):
         self.arch = arch
-        self.root = os.environ.get("KELVORA_ARM_BUILD", "")
-        self.version = os.environ.get("KELVORA_VERSION", "")
-        self.deb = os.path.join(self.root, f"kelvora_{self.version}_{arch}.deb")
-        self.changes = os.path.join(self.root, f"kelvora_{self.version}_{arch}.changes")
-        self.tests = os.path.join(self.root, f"tests-{arch}")
-        self.shim = os.path.join(self.tests, "tests", "libkelvora_test_shim.so")
-        self.paths = os.path.join(self.tests, "kelvora_paths")
+        self.root = os.path.abspath(root) if root else build().arm_build
+        self.version = build().version
+
+    def path(self, *parts):
+        path = os.path.join(self.root, *parts)
+        if not os.path.exists(path):
+            raise MissingBuild(f"the ARM builds have no {path}: build them with "
+                               f"KELVORA_ARM_BUILD_DIR={self.root} bash scripts/arm.sh --with-tests")
+        return path
+
+    @property
+    def deb(self):
+        return self.path(f"kelvora_{self.version}_{self.arch}.deb")
+
+    @property
+    def changes(self):
+        return self.path(f"kelvora_{self.version}_{self.arch}.changes")
+
+    @property
+    def shim(self):
+        return self.path(f"tests-{self.arch}", "tests", "libkelvora_test_shim.so")
+
+    @property
+    def paths(self):
+        return self.path(f"tests-{self.arch}", "kelvora_paths")
 
 
 class Unpacked:
@@ -61,16 +81,10 @@ class Unpacked:
         self.stop()
 
 
-class Qemu:
+class Qemu(StartBase):
     """The ARM game under qemu-user, started from a folder of pictures as the
     launcher starts it, with the silent sound driver that the launcher
-    gives it (the game makes no sound). preload_env() is how the test shim
-    built for ARM reaches the game: qemu sets QEMU_SET_ENV's variables in
-    the game's environment alone, where an LD_PRELOAD of the test's own
-    would reach every program of this machine that it starts, and the
-    machine's shim is of no use to an ARM program."""
-
-    framed = False
+    gives it (the game makes no sound)."""
 
     def __init__(self, arch, binary, cwd, shim=None):
         self.arch = arch
@@ -80,20 +94,24 @@ class Qemu:
         self.cwd = cwd
         self.env = {"SDL_AUDIODRIVER": "dummy"}
 
-    def preload_env(self):
-        return {"QEMU_SET_ENV": f"LD_PRELOAD={self.shim}"}
-
-    def with_pictures(self, skip=None, replace=None):
-        """The same start from a scratch folder of pictures, one left out or
-        some replaced; its scratch folder is the caller's to remove."""
-        folder = tempfile.mkdtemp(prefix="kelvora-arm-pictures-")
-        fill_pictures(folder, self.cwd, skip, replace)
-        start = Qemu(self.arch, self.binary, folder, self.shim)
-        start.scratch = folder
+    def under_shim(self):
+        """The test shim built for ARM in the game: qemu sets QEMU_SET_ENV's
+        variables in the game's environment alone, where an LD_PRELOAD of
+        the test's own would reach every program of this machine started
+        with it, and this machine's shim is of no use to an ARM program."""
+        if not self.shim:
+            raise MissingBuild(f"no test shim is named for the {self.arch} game")
+        start = self.copy()
+        start.env["QEMU_SET_ENV"] = f"LD_PRELOAD={self.shim}"
         return start
 
+    def with_pictures(self, skip=None, replace=None):
+        folder = tempfile.mkdtemp(prefix="kelvora-arm-pictures-")
+        fill_pictures(folder, self.cwd, skip, replace)
+        return self.copy(cwd=folder, scratch=folder)
+
     def without_window(self):
-        return {"SDL_VIDEODRIVER": "no-such-driver"}
+        return dict(NO_WINDOW_ENV)
 
 
 class ArmTest(WindowTest):
@@ -104,10 +122,10 @@ class ArmTest(WindowTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.build = ArmBuild(cls.ARCH)
-        require_build("KELVORA_ARM_BUILD", cls.build.deb, cls.build.shim)
+        cls.arm = ArmBuild(cls.ARCH)
+        deb, cls.shim = cls.arm.deb, cls.arm.shim  # fails, saying what is missing
         super().setUpClass()
-        cls.package = cls.enterClassContext(Unpacked(cls.build.deb))
+        cls.package = cls.enterClassContext(Unpacked(deb))
 
     def start_kind(self):
-        return Qemu(self.ARCH, self.package.game, self.package.pictures, self.build.shim)
+        return Qemu(self.ARCH, self.package.game, self.package.pictures, self.shim)

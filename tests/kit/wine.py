@@ -9,27 +9,54 @@ import tempfile
 import threading
 import time
 
+from .build import MissingBuild, build
+from .cases import WindowTest
 from .facts import CAPTION, HEIGHT, WIDTH
-from .cases import WindowTest, require_build
-from .game import fill_pictures
+from .starts import StartBase, fill_pictures
 
-# The tests' probe of windows (tests/windows/windows_probe.c), built with the
-# Windows tools: it starts the game and reads its status, and reads and
-# presses the windows a player sees.
-PROBE = os.environ.get("KELVORA_WINDOWS_PROBE", "")
 TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 class WindowsBuild:
-    """The Windows build that the test command names for the suites: its
-    folder, the game's folder as the zip holds it, the zip, the installer."""
+    """The Windows build that the desktop build names for the suites
+    (scripts/windows.sh --with-tests writes it): its folder, the game's
+    folder as the zip holds it, the zip, the installer, the build of its
+    tools and unit tests and, in it, the tests' probe of windows
+    (tests/windows/windows_probe.c), which starts the game and reads its
+    status, and reads and presses the windows a player sees. Each is
+    looked for as it is asked for: one that is not there fails."""
 
-    def __init__(self):
-        self.root = os.environ.get("KELVORA_WINDOWS_BUILD", "")
-        self.version = os.environ.get("KELVORA_VERSION", "")
-        self.folder = os.path.join(self.root, "Kelvora")
-        self.zip = os.path.join(self.root, f"kelvora-{self.version}-windows-x86_64.zip")
-        self.setup = os.path.join(self.root, f"kelvora-{self.version}-windows-x86_64-setup.exe")
+    def __init__(self, root=None):
+        self.root = os.path.abspath(root) if root else build().windows_build
+        self.version = build().version
+
+    def path(self, *parts):
+        path = os.path.join(self.root, *parts)
+        if not os.path.exists(path):
+            raise MissingBuild(f"the Windows build has no {path}: build it with "
+                               f"KELVORA_WIN_BUILD_DIR={self.root} bash scripts/windows.sh "
+                               "--with-tests")
+        return path
+
+    @property
+    def folder(self):
+        return self.path("Kelvora")
+
+    @property
+    def zip(self):
+        return self.path(f"kelvora-{self.version}-windows-x86_64.zip")
+
+    @property
+    def setup(self):
+        return self.path(f"kelvora-{self.version}-windows-x86_64-setup.exe")
+
+    @property
+    def tests(self):
+        return self.path("tests")
+
+    @property
+    def probe(self):
+        return self.path("tests", "kelvora_windows_probe.exe")
 
 
 class WinePrefix:
@@ -68,7 +95,7 @@ class WinePrefix:
 
     def probe(self, *args, timeout=120):
         """The probe's output, or None where the window or button is not there."""
-        status, out, err = self.run([PROBE, *args], timeout=timeout)
+        status, out, err = self.run([WindowsBuild().probe, *args], timeout=timeout)
         if status not in (0, 1):
             raise AssertionError(f"windows_probe {args}: {status} {err}")
         return out.replace("\r", "") if status == 0 else None
@@ -84,100 +111,141 @@ class WinePrefix:
         self.stop()
 
 
-class Wine:
+def is_box(server, window):
+    """Whether a window with the game's name is a message box: smaller than
+    the game's."""
+    shape = server.xdotool("getwindowgeometry", "--shell", window).stdout
+    size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
+    return int(size.get("WIDTH", WIDTH)) < WIDTH
+
+
+class BoxWatcher:
+    """Reads and closes the game's message box, if it shows one, as a
+    player would, whatever the test waits for meanwhile; message holds its
+    text once it is closed."""
+
+    def __init__(self, prefix, game):
+        self.prefix = prefix
+        self.game = game
+        self.message = None
+        self.thread = threading.Thread(target=self.answer, daemon=True)
+        self.thread.start()
+
+    def box(self):
+        """The game's message box on screen, or None."""
+        server = self.game.server
+        for window in server.xdotool("search", "--onlyvisible", "--name",
+                                     f"^{CAPTION}$").stdout.split():
+            if is_box(server, window):
+                return window
+        return None
+
+    def answer(self):
+        try:
+            while self.game.proc.poll() is None and not self.game.stopped:
+                if self.box():
+                    text = self.prefix.probe("answer", CAPTION, "30")
+                    if text is not None:
+                        self.message = text.strip()
+                        return
+                time.sleep(0.1)
+        except Exception as e:  # the test goes on and says what it sees
+            self.message = f"the box could not be read: {e}"
+
+    def join(self, timeout):
+        self.thread.join(timeout)
+
+
+class Wine(StartBase):
     """kelvora.exe started from its own folder, where it finds its pictures,
     in a prefix (or from any folder, given the program's path as exe); the
     window it shows has Wine's frame around the game. The status is the
     one the game ends with on the Windows side (kit/wine_run.py says why),
     and a failure's message box is read and closed whenever it shows one
-    (see watch)."""
+    (BoxWatcher)."""
 
-    framed = True
-
-    def __init__(self, prefix, folder, exe="kelvora.exe"):
+    def __init__(self, prefix, folder, exe="kelvora.exe", windows=None):
         self.prefix = prefix
         self.exe = exe
-        self.argv = [sys.executable, "-m", "kit.wine_run", PROBE, exe] if PROBE else ["wine", exe]
+        # The Windows build whose probe starts the game: the one the build
+        # under test names, unless another is given.
+        self.windows = windows or WindowsBuild()
+        self.argv = [sys.executable, "-m", "kit.wine_run", self.windows.probe, exe]
         self.cwd = folder
         self.env = dict(prefix.env, PYTHONPATH=TESTS)
 
-    def with_pictures(self, skip=None, replace=None):
-        """The same start from a copy of the game's folder with one picture
-        left out or some replaced; its scratch folder is the caller's to
-        remove."""
-        folder = tempfile.mkdtemp(prefix="kelvora-win-")
+    def copied(self, prefix):
+        """The same start from a scratch copy of the game's folder (the
+        files beside the program; not the folders)."""
+        folder = tempfile.mkdtemp(prefix=prefix)
         for name in os.listdir(self.cwd):
             if os.path.isfile(os.path.join(self.cwd, name)):
                 shutil.copy(os.path.join(self.cwd, name), folder)
-        fill_pictures(folder, self.cwd, skip, replace)
-        start = Wine(self.prefix, folder, self.exe)
-        start.scratch = folder
+        return self.copy(cwd=folder, scratch=folder)
+
+    def with_pictures(self, skip=None, replace=None):
+        start = self.copied("kelvora-win-")
+        fill_pictures(start.cwd, self.cwd, skip, replace)
         return start
+
+    def under_shim(self):
+        """From a copy of the game's folder whose SDL.dll is the test shim's
+        stand-in (tests/shim/windows_shim.c), which hands every call on to
+        SDL's own DLL beside it."""
+        start = self.copied("kelvora-win-shim-")
+        tests = self.windows.tests
+        os.replace(os.path.join(start.cwd, "SDL.dll"), os.path.join(start.cwd, SDL_BESIDE_SHIM))
+        shutil.copy(os.path.join(tests, "shim", "SDL.dll"), os.path.join(start.cwd, "SDL.dll"))
+        return start
+
+    def host_path(self, path):
+        # Wine's drive Z: is the Unix root.
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
 
     def without_window(self):
         """No display for Wine to open the window on."""
         return {"DISPLAY": None}
 
-    @staticmethod
-    def is_box(server, window):
-        """Whether a window with the game's name is a message box: smaller
-        than the game's."""
-        shape = server.xdotool("getwindowgeometry", "--shell", window).stdout
-        size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
-        return int(size.get("WIDTH", WIDTH)) < WIDTH
+    def is_game_window(self, server, window):
+        return not is_box(server, window)
 
-    def box(self, game):
-        """The game's message box on screen, or None."""
-        for window in game.server.xdotool("search", "--onlyvisible", "--name",
-                                          f"^{CAPTION}$").stdout.split():
-            if self.is_box(game.server, window):
-                return window
-        return None
+    def game_area(self, shot):
+        """Within Wine's frame: borders alike on three sides, the title bar
+        above."""
+        w, h = shot.size
+        side = (w - WIDTH) // 2
+        return shot.crop((side, h - HEIGHT - side, side + WIDTH, h - side))
 
     def watch(self, game):
-        """Reads and closes the game's message box, if it shows one, as a
-        player would, whatever the test waits for meanwhile: game.message
-        holds its text once it is closed."""
-        if not PROBE:
-            return
-
-        def answer():
-            try:
-                while game.proc.poll() is None and not getattr(game, "stopped", False):
-                    if self.box(game):
-                        text = self.prefix.probe("answer", CAPTION, "30")
-                        if text is not None:
-                            game.message = text.strip()
-                            return
-                    time.sleep(0.1)
-            except Exception as e:  # the test goes on and says what it sees
-                game.message = f"the box could not be read: {e}"
-        game.watcher = threading.Thread(target=answer, daemon=True)
-        game.watcher.start()
+        return BoxWatcher(self.prefix, game)
 
 
-def client_area(shot):
-    """The game's 480 by 640 pixels in a shot of a window with Wine's frame:
-    borders alike on three sides, the title bar above."""
-    w, h = shot.size
-    side = (w - WIDTH) // 2
-    return shot.crop((side, h - HEIGHT - side, side + WIDTH, h - side))
+# SDL's own DLL, renamed beside the shim's stand-in that takes its name.
+SDL_BESIDE_SHIM = "kelvora_sdl.dll"
 
 
 class WineTest(WindowTest):
     """One X server and one Wine prefix for the class; kelvora.exe started
     from the game's folder as the zip holds it, as a player starts it."""
 
-    BUILD = WindowsBuild()
-    # What the suite needs of the build, beyond the game's folder.
+    # What the suite needs of the build, beyond the game's folder and the
+    # probe: attributes of WindowsBuild.
     NEEDS = ()
 
     @classmethod
     def setUpClass(cls):
-        require_build("KELVORA_WINDOWS_BUILD", cls.BUILD.folder, PROBE,
-                      *(getattr(cls.BUILD, need) for need in cls.NEEDS))
+        cls.build = WindowsBuild()
+        for need in ("folder", "probe", *cls.NEEDS):
+            getattr(cls.build, need)  # fails, saying what is missing
         super().setUpClass()
         cls.prefix = cls.enterClassContext(WinePrefix(cls.server))
+        # The game's folder as the zip holds it, copied for the class: SDL
+        # leaves its stdout.txt and stderr.txt where a game stopped from
+        # outside ran, and the build's own folder is what other classes,
+        # running beside this one, hold the release to.
+        cls.folder = tempfile.mkdtemp(prefix="kelvora-win-game-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, True)
+        shutil.copytree(cls.build.folder, cls.folder, dirs_exist_ok=True)
 
     def start_kind(self):
-        return Wine(self.prefix, self.BUILD.folder)
+        return Wine(self.prefix, self.folder)

@@ -5,8 +5,9 @@ validators and composer, installed with apt-get, played in a real window,
 and purged without a trace. Installing needs root (or sudo without a
 password), as it does for a packager."""
 import fcntl
-import gzip
 import glob
+import gzip
+import hashlib
 import os
 import shutil
 import subprocess
@@ -16,7 +17,7 @@ import unittest
 import kit
 
 APP_ID = kit.APP_ID
-VERSION = os.environ.get("KELVORA_VERSION", "")
+VERSION = kit.build().version
 
 
 def as_root(*command):
@@ -26,21 +27,23 @@ def as_root(*command):
 
 
 class Package:
-    """The package, built once for the module's tests from a clean tree: the
-    files git tracks, as they are, and nothing built."""
+    """The package, built from a clean tree (the files git tracks, as they
+    are, and nothing built) once for all the classes here, which may run
+    side by side: kept in the build folder for the tree as it is, and built
+    again when a tracked file changes."""
 
     work = deb = changes = unpacked = None
 
 
-def setUpModule():
-    if not VERSION:
-        raise unittest.SkipTest("KELVORA_VERSION is not set (run through ctest)")
-    Package.work = tempfile.mkdtemp(prefix="kelvora-deb-")
-    unittest.addModuleCleanup(shutil.rmtree, Package.work, True)
-    tree = os.path.join(Package.work, f"kelvora-{VERSION}")
-    files = subprocess.run(["git", "-C", kit.SOURCE, "ls-files", "-z"], check=True,
-                           capture_output=True).stdout.decode().split("\0")
-    for name in filter(None, files):
+def tracked_files():
+    return [name for name in subprocess.run(
+        ["git", "-C", kit.SOURCE, "ls-files", "-z"], check=True,
+        capture_output=True).stdout.decode().split("\0") if name]
+
+
+def build_package(work):
+    tree = os.path.join(work, f"kelvora-{VERSION}")
+    for name in tracked_files():
         target = os.path.join(tree, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy2(os.path.join(kit.SOURCE, name), target)
@@ -49,15 +52,35 @@ def setUpModule():
     if build.returncode != 0:
         raise AssertionError("dpkg-buildpackage failed:\n" + build.stdout[-3000:] +
                              build.stderr[-3000:])
+
+
+def setUpModule():
+    digest = hashlib.sha256()
+    for name in tracked_files():
+        digest.update(name.encode() + b"\0")
+        with open(os.path.join(kit.SOURCE, name), "rb") as f:
+            digest.update(hashlib.sha256(f.read()).digest())
+    cache = os.path.join(kit.build().folder, "package")
+    os.makedirs(cache, exist_ok=True)
+    Package.work = os.path.join(cache, digest.hexdigest()[:16])
+    with open(cache + ".lock", "w") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        if not os.path.exists(os.path.join(Package.work, "complete")):
+            for old in os.listdir(cache):
+                shutil.rmtree(os.path.join(cache, old), ignore_errors=True)
+            os.makedirs(Package.work)
+            build_package(Package.work)
+            open(os.path.join(Package.work, "complete"), "w").close()
     arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                           check=True).stdout.strip()
     Package.deb = os.path.join(Package.work, f"kelvora_{VERSION}_{arch}.deb")
     Package.changes = os.path.join(Package.work, f"kelvora_{VERSION}_{arch}.changes")
-    Package.unpacked = os.path.join(Package.work, "unpacked")
+    Package.unpacked = tempfile.mkdtemp(prefix="kelvora-deb-unpacked-")
+    unittest.addModuleCleanup(shutil.rmtree, Package.unpacked, True)
     subprocess.run(["dpkg-deb", "-x", Package.deb, Package.unpacked], check=True)
-    # The package goes into the one system there is: the test command of
-    # another clone on this machine waits here until this one has purged
-    # it, and this one for it.
+    # The package goes into the one system there is: another class, or the
+    # test command of another clone on this machine, waits here until this
+    # one has purged it, and this one for it.
     lock = os.open(os.path.join(tempfile.gettempdir(), "kelvora-system-package.lock"),
                    os.O_RDONLY | os.O_CREAT, 0o666)
     unittest.addModuleCleanup(os.close, lock)
@@ -145,7 +168,8 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(problems, [], meta.stdout)
 
     def test_software_catalogue_lists_the_game_with_its_icon(self):
-        out = os.path.join(self.work, "catalogue")
+        out = tempfile.mkdtemp(prefix="kelvora-catalogue-")
+        self.addCleanup(shutil.rmtree, out, True)
         result = subprocess.run(["appstreamcli", "compose", "--no-net", "--no-color",
                                  "--origin=kelvora", "--print-report=full",
                                  f"--result-root={out}", self.unpacked],

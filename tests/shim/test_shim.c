@@ -8,7 +8,9 @@
  *                                written to FILE as one line
  *                                "blit SW SH CX CY CW CH X Y" (the source's
  *                                size, its clip or -1 -1 -1 -1 for none, the
- *                                position), and every SDL_Flip as "flip";
+ *                                position), every SDL_Flip as "flip",
+ *                                and every caption the program sets as
+ *                                "caption TEXT";
  *   KELVORA_SHIM_CLOCK=1         with the draw log, also "shown T" once each
  *                                SDL_Flip has returned, and "key TYPE SYM T"
  *                                for each key event the program takes from
@@ -133,6 +135,19 @@ int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rec
     }
   }
   return real_blit(src, srcrect, dst, dstrect);
+}
+
+void SDL_WM_SetCaption(const char* title, const char* icon) {
+  static void (*real_caption)(const char*, const char*) = NULL;
+  FILE* log = draw_log();
+  if (real_caption == NULL) {
+    real_caption = (void (*)(const char*, const char*))dlsym(RTLD_NEXT, "SDL_WM_SetCaption");
+  }
+  if (log != NULL && title != NULL) {
+    fprintf(log, "caption %s\n", title);
+    fflush(log);
+  }
+  real_caption(title, icon);
 }
 
 time_t time(time_t* out) {

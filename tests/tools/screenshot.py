@@ -38,7 +38,7 @@ def play(keydown, keyup, key):
 
 
 def desktop(build, out):
-    os.environ.setdefault("KELVORA_SHIM", os.path.join(build, "tests", "libkelvora_test_shim.so"))
+    os.environ["KELVORA_BUILD"] = build
     import kit
     out = out or os.path.join(kit.SOURCE, "docs", "screenshot.png")
     with kit.running(kit.Built(os.path.join(build, "kelvora")),

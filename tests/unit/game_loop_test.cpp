@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "keys.h"
 #include "objects/ball.h"
 #include "objects/board.h"
@@ -44,6 +46,34 @@ void push_quit() {
   e.type = SDL_QUIT;
   ASSERT_EQ(SDL_PushEvent(&e), 0);
 }
+
+// A fault that leaves the event step waiting for ever (a quit that does not
+// end the wait, an event lost on its way to the handlers) would hang the
+// test until ctest gives up on it. The step is bounded instead: after this
+// long, far beyond what a correct step takes on any machine, a key press of
+// the test's own ends the wait, and the test fails saying why.
+constexpr Uint32 kWaitBoundMs = 20000;
+
+Uint32 end_the_wait(Uint32, void* fired) {
+  static_cast<std::atomic<bool>*>(fired)->store(true);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_PAUSE;
+  SDL_PushEvent(&e);
+  return 0;
+}
+
+// handle_events, ended by the test after kWaitBoundMs; false when it was.
+bool step_within_bound(Ball& perl, Board& player, bool& quit) {
+  std::atomic<bool> fired{false};
+  SDL_TimerID bound = SDL_AddTimer(kWaitBoundMs, end_the_wait, &fired);
+  handle_events(perl, player, quit);
+  SDL_RemoveTimer(bound);
+  return !fired.load();
+}
+
+constexpr const char* kUnending =
+    "the event step did not end by itself: the test ended it after its bound";
 }  // namespace
 
 using EventStep = DummyDisplay;
@@ -57,7 +87,7 @@ TEST_F(EventStep, QuitWhileWaitingEndsTheWaitWithoutLaunching) {
   player.on_event();
   push_key(SDL_KEYUP, SDLK_RIGHT);
   push_quit();
-  handle_events(perl, player, quit);
+  ASSERT_TRUE(step_within_bound(perl, player, quit)) << kUnending;
   EXPECT_TRUE(quit);
   EXPECT_TRUE(perl.is_waiting());
   EXPECT_EQ(player.velocity_now(), 0);
@@ -72,12 +102,12 @@ TEST_F(EventStep, EveryEventReachesBothHandlersOnceInOrder) {
   push_key(SDL_KEYDOWN, SDLK_RIGHT);
   push_key(SDL_KEYDOWN, SDLK_LEFT);
   push_key(SDL_KEYUP, SDLK_RIGHT);
-  handle_events(perl, player, quit);
+  ASSERT_TRUE(step_within_bound(perl, player, quit)) << kUnending;
   EXPECT_FALSE(quit);
   EXPECT_FALSE(perl.is_waiting());
   EXPECT_EQ(player.velocity_now(), -5);
   // Once launched, an empty queue ends the step at once.
-  handle_events(perl, player, quit);
+  ASSERT_TRUE(step_within_bound(perl, player, quit)) << kUnending;
   EXPECT_EQ(player.velocity_now(), -5);
 }
 
@@ -86,10 +116,10 @@ TEST_F(EventStep, QuitDuringFlightTakesTheEventsBehindIt) {
   Board player;
   bool quit = false;
   push_key(SDL_KEYDOWN, SDLK_a);
-  handle_events(perl, player, quit);
+  ASSERT_TRUE(step_within_bound(perl, player, quit)) << kUnending;
   push_quit();
   push_key(SDL_KEYDOWN, SDLK_LEFT);
-  handle_events(perl, player, quit);
+  ASSERT_TRUE(step_within_bound(perl, player, quit)) << kUnending;
   EXPECT_TRUE(quit);
   EXPECT_EQ(player.velocity_now(), -5);
 }
@@ -112,7 +142,7 @@ TEST_F(EventStep, WaitsForTheLaunchingKeyPress) {
   waited.start();
   SDL_TimerID timer = SDL_AddTimer(150, press_later, nullptr);
   ASSERT_NE(timer, nullptr);
-  handle_events(perl, player, quit);
+  ASSERT_TRUE(step_within_bound(perl, player, quit)) << kUnending;
   EXPECT_GE(waited.elapsed(), 140);
   EXPECT_FALSE(perl.is_waiting());
   EXPECT_FALSE(quit);
@@ -130,10 +160,10 @@ TEST_F(EventStep, EventFloodIsHandledWithoutHarm) {
     e.key.keysym.sym = SDLK_UP;
     SDL_PushEvent(&e);
   }
-  handle_events(perl, player, quit);
+  ASSERT_TRUE(step_within_bound(perl, player, quit)) << kUnending;
   EXPECT_FALSE(perl.is_waiting());
   EXPECT_EQ(player.velocity_now(), 0);
   push_quit();
-  handle_events(perl, player, quit);
+  ASSERT_TRUE(step_within_bound(perl, player, quit)) << kUnending;
   EXPECT_TRUE(quit);
 }

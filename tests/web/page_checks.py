@@ -78,9 +78,7 @@ class PageChecks(kit.PlayChecks):
         return self.open()
 
     def test_opening_picture_is_the_desktop_builds(self):
-        game_path = os.environ.get("KELVORA_GAME", "")
-        require(game_path)
-        with kit.running(kit.Built(game_path)) as game:
+        with kit.running(kit.Built()) as game:
             desktop = game.screenshot()
             self.assertEqual(game.close(), 0)
         first, count = kit.differing(self.open().screenshot(), desktop)

@@ -4,10 +4,10 @@ import os
 import subprocess
 import unittest
 
+import kit
 from kit import paths
 from webbuild import WEB_BUILD, require
 
-NATIVE_PATHS = os.environ.get("KELVORA_PATHS", "")
 
 
 def runner(command):
@@ -18,8 +18,8 @@ def runner(command):
 class PathsTest(unittest.TestCase):
     def test_the_browser_build_plays_the_same_games(self):
         web_paths = os.path.join(WEB_BUILD, "kelvora_paths.js")
-        require(NATIVE_PATHS, web_paths)
-        paths.assert_same_games(self, runner([NATIVE_PATHS]), runner(["node", web_paths]),
+        require(web_paths)
+        paths.assert_same_games(self, runner([kit.build().paths]), runner(["node", web_paths]),
                                 "the browser's build")
 
 

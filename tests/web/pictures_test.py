@@ -12,14 +12,13 @@ from kit import chromium
 from kit.pages import Site
 from webbuild import WEB_BUILD, require
 
-NATIVE_PROBE = os.environ.get("KELVORA_SPRITE_PROBE", "")
 FIXTURES = os.path.join(kit.SOURCE, "tests", "fixtures")
 COUNT = 8
 
 
 class PicturesTest(unittest.TestCase):
     def native(self):
-        out = subprocess.run([NATIVE_PROBE, "key_and_alpha.png", str(COUNT)], cwd=FIXTURES,
+        out = subprocess.run([kit.build().sprite_probe, "key_and_alpha.png", str(COUNT)], cwd=FIXTURES,
                              env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"),
                              capture_output=True, text=True, timeout=30, check=True).stdout
         return [tuple(int(v) for v in line.split()) for line in out.splitlines()]
@@ -36,7 +35,7 @@ class PicturesTest(unittest.TestCase):
         return [tuple(data[i:i + 3]) for i in range(0, len(data), 4)]
 
     def test_the_browser_keys_and_flattens_a_picture_as_the_desktop_does(self):
-        require(NATIVE_PROBE, os.path.join(WEB_BUILD, "sprite_probe", "index.html"))
+        require(os.path.join(WEB_BUILD, "sprite_probe", "index.html"))
         desktop = self.native()
         self.assertEqual(len(desktop), COUNT)
         # The rules themselves, on the desktop: the key alone is left undrawn,

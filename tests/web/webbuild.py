@@ -1,11 +1,15 @@
-"""The web build that the web suites test, as ctest names it."""
+"""The web build that the web suites test, as the desktop build names it
+(kit.build(): configured with -DKELVORA_WEB_BUILD_DIR)."""
 import os
 
 import kit
 
-WEB_BUILD = os.environ.get("KELVORA_WEB_BUILD", "")
+WEB_BUILD = kit.build().web_build
 SITE = os.path.join(WEB_BUILD, "site")
 
 
 def require(*paths):
-    kit.require_build("KELVORA_WEB_BUILD", *paths)
+    """Fails, saying which, where a file of the web build is not there."""
+    for path in paths:
+        if not os.path.exists(path):
+            raise kit.MissingBuild(f"the web build has no {path}: cmake --build {WEB_BUILD}")

@@ -55,7 +55,7 @@ class InstallerTest(kit.WineTest):
     def run_windows(self, program, *args, timeout=180):
         """The Windows status of a program run to its end, read on the
         Windows side; arguments go unquoted, as /D= and _?= must."""
-        _, out, err = self.prefix.run([kit.WINDOWS_PROBE, "run", program, *args], timeout=timeout)
+        _, out, err = self.prefix.run([BUILD.probe, "run", program, *args], timeout=timeout)
         for line in out.splitlines():
             if line.startswith("status "):
                 return int(line.split()[1])

@@ -23,10 +23,6 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 LICENCES = ("SDL-LGPL-2.1.txt", "libpng.txt", "libjpeg-turbo.txt", "zlib.txt")
 
 
-def require(*paths):
-    kit.require_build("KELVORA_WINDOWS_BUILD", BUILD.folder, BUILD.zip, BUILD.setup, *paths)
-
-
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -47,7 +43,6 @@ def resources(path):
 
 class PackageTest(unittest.TestCase):
     def test_the_program_has_its_icons_and_version(self):
-        require()
         pe, found = resources(os.path.join(BUILD.folder, "kelvora.exe"))
         for kind, what in ((RT_ICON, "icon"), (RT_GROUP_ICON, "icon group"),
                            (RT_VERSION, "version")):
@@ -61,7 +56,6 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(strings.get("OriginalFilename"), "kelvora.exe")
 
     def test_the_installer_asks_for_the_administrators_rights(self):
-        require()
         _, found = resources(BUILD.setup)
         self.assertIn(RT_MANIFEST, found, "the installer has no manifest")
         manifest = found[RT_MANIFEST][0][1].decode("utf-8", "replace")
@@ -70,7 +64,6 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(level.group(1), "requireAdministrator")
 
     def test_the_zip_holds_the_staged_folder_and_the_licences(self):
-        require()
         staged = sorted("Kelvora/" + os.path.relpath(os.path.join(d, n), BUILD.folder)
                         .replace(os.sep, "/") for d, _, names in os.walk(BUILD.folder)
                         for n in names)
@@ -86,7 +79,6 @@ class PackageTest(unittest.TestCase):
             self.assertGreater(os.path.getsize(os.path.join(BUILD.folder, "licences", name)), 500)
 
     def test_no_text_keeps_a_placeholder_and_the_readme_names_the_pictures(self):
-        require()
         for d, _, names in os.walk(BUILD.folder):
             for name in names:
                 if name.endswith(".txt"):
@@ -100,7 +92,6 @@ class PackageTest(unittest.TestCase):
         self.assertIn(BUILD.version, readme)
 
     def test_the_programs_carry_no_build_time(self):
-        require()
         for name in ("kelvora.exe", "SDL.dll"):
             pe = pefile.PE(os.path.join(BUILD.folder, name), fast_load=True)
             self.assertEqual(pe.FILE_HEADER.TimeDateStamp, 0, name)
@@ -111,7 +102,6 @@ class ReproducibleTest(unittest.TestCase):
         """The sources copied to another folder, and scripts/windows.sh run
         there with a cache of its own: the dependencies, the game, the zip
         and the installer all built anew."""
-        require()
         # Under /var/tmp, whose name sorts after /usr where a home folder's
         # (and so the usual cache's) sorts before it: a build path that
         # reached the program, in the order ld lays out its imports, say,

@@ -33,7 +33,7 @@ def source_lists(one_list, parts):
         # The script's own function, taken from it whole, on its own.
         run = subprocess.run(
             ["bash", "-c", f'eval "$(sed -n "/^source_lists() {{/,/^}}/p" "$0")" && '
-                           f'source_lists "$1"', SCRIPT, out],
+                           'source_lists "$1"', SCRIPT, out],
             env=dict(os.environ, APT_CONFIG=conf), capture_output=True, text=True, timeout=60)
         written = {}
         for name in sorted(os.listdir(out)):

@@ -11,7 +11,6 @@ import unittest
 
 import kit
 
-BUILD = kit.WindowsBuild()
 
 
 class StartTest(kit.WineTest):
@@ -24,7 +23,7 @@ class StartTest(kit.WineTest):
     def game_folder(self, replace=None):
         """A copy of the game's folder, some of its pictures replaced."""
         folder = self.scratch()
-        shutil.copytree(BUILD.folder, folder, dirs_exist_ok=True)
+        shutil.copytree(self.folder, folder, dirs_exist_ok=True)
         for name, data in (replace or {}).items():
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
@@ -37,7 +36,7 @@ class StartTest(kit.WineTest):
         return self.start(kit.Wine(self.prefix, self.scratch(), exe), **kwargs)
 
     def test_started_from_another_folder_the_game_plays(self):
-        game = self.from_elsewhere(BUILD.folder)
+        game = self.from_elsewhere(self.folder)
         self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
         kit.until(lambda: len(kit.bricks_standing(game.screenshot())) == 12, interval=0.2,
                   what="twelve bricks standing")
@@ -48,7 +47,7 @@ class StartTest(kit.WineTest):
         cases = {
             "a picture": (broken, {}, kit.NO_PICTURE,
                           kit.NO_PICTURE.launcher.format(data=self.prefix.windows_path(broken))),
-            "the window": (BUILD.folder, {"SDL_VIDEODRIVER": "no-such-driver"}, kit.NO_WINDOW,
+            "the window": (self.folder, {"SDL_VIDEODRIVER": "no-such-driver"}, kit.NO_WINDOW,
                            kit.NO_WINDOW.launcher),
         }
         for what, (folder, env, status, words) in cases.items():
@@ -56,7 +55,7 @@ class StartTest(kit.WineTest):
                 game = self.from_elsewhere(folder, env=env)
                 self.assertEqual(game.wait(120), status.code)
                 game.watcher.join(60)
-                self.assertEqual(getattr(game, "message", None), words)
+                self.assertEqual(game.watcher.message, words)
 
     def fail_and_measure(self, replace):
         folder = self.game_folder(replace)

@@ -18,21 +18,9 @@ from PIL import Image
 import kit
 import kit.paths
 
-BUILD = os.environ.get("KELVORA_WINDOWS_BUILD", "")
-VERSION = os.environ.get("KELVORA_VERSION", "")
-NATIVE_PATHS = os.environ.get("KELVORA_PATHS", "")
-NATIVE_PROBE = os.environ.get("KELVORA_SPRITE_PROBE", "")
-FOLDER = os.path.join(BUILD, "Kelvora")
-GAME_BUILD = os.path.join(BUILD, "game")
-# The build of the Windows tools and unit tests, beside the game's.
-TEST_BUILD = os.path.join(BUILD, "tests")
-ZIP = os.path.join(BUILD, f"kelvora-{VERSION}-windows-x86_64.zip")
-SETUP = os.path.join(BUILD, f"kelvora-{VERSION}-windows-x86_64-setup.exe")
+# The Windows build, and in it the build of its tools and unit tests.
+WINDOWS = kit.WindowsBuild()
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"
-
-
-def require(*paths):
-    kit.require_build("KELVORA_WINDOWS_BUILD", *paths)
 
 
 def write_png16(path, image):
@@ -80,7 +68,7 @@ class LinuxTest(WineTest):
 class InstallerTest(WineTest):
     def test_installs_silently_plays_from_its_folder_and_uninstalls_without_a_trace(self):
         before = self.listing()
-        status, _, err = self.prefix.run([SETUP, "/S"], timeout=120)
+        status, _, err = self.prefix.run([WINDOWS.setup, "/S"], timeout=120)
         self.assertEqual(status, 0, err)
         installed = self.prefix.drive_c("Program Files", "Kelvora")
         files = sorted(os.path.relpath(os.path.join(d, n), installed)
@@ -96,7 +84,7 @@ class InstallerTest(WineTest):
         for value in ("DisplayName", "DisplayVersion", "Publisher", "DisplayIcon",
                       "UninstallString"):
             self.assertIn(value, listed)
-        self.assertIn(VERSION, listed)
+        self.assertIn(WINDOWS.version, listed)
 
         game = self.start_window(kit.Wine(self.prefix, installed))
         self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
@@ -133,18 +121,19 @@ class LibraryTest(WineTest):
         """A Windows tool in a folder of its own with SDL.dll beside it."""
         folder = tempfile.mkdtemp(prefix="kelvora-win-tool-")
         self.addCleanup(shutil.rmtree, folder, True)
-        for path in (os.path.join(TEST_BUILD, name) if os.path.exists(os.path.join(TEST_BUILD, name))
-                     else os.path.join(TEST_BUILD, "tests", "tools", name),
-                     os.path.join(FOLDER, "SDL.dll")):
+        tests = WINDOWS.tests
+        for path in (os.path.join(tests, name) if os.path.exists(os.path.join(tests, name))
+                     else os.path.join(tests, "tests", "tools", name),
+                     os.path.join(WINDOWS.folder, "SDL.dll")):
             shutil.copy(path, folder)
         return folder
 
     def test_the_windows_build_plays_the_same_games(self):
-        require(NATIVE_PATHS)
+        native_paths = kit.build().paths
         folder = self.tool("kelvora_paths.exe")
 
         def native(args):
-            return subprocess.run([NATIVE_PATHS, *args], capture_output=True, text=True,
+            return subprocess.run([native_paths, *args], capture_output=True, text=True,
                                   timeout=600, check=True).stdout
 
         def windows(args):
@@ -155,7 +144,7 @@ class LibraryTest(WineTest):
         kit.paths.assert_same_games(self, native, windows, "the Windows build")
 
     def test_pictures_load_to_the_linux_builds_pixels(self):
-        require(NATIVE_PROBE)
+        native_probe = kit.build().sprite_probe
         folder = self.tool("kelvora_sprite_probe.exe")
         # Every PNG colour type, with and without transparency, and JPEG
         # baseline, progressive and grey, from one picture of the game's.
@@ -190,7 +179,7 @@ class LibraryTest(WineTest):
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         for name in pictures:
             with self.subTest(name):
-                native = subprocess.run([NATIVE_PROBE, name, "all"], cwd=folder, env=env,
+                native = subprocess.run([native_probe, name, "all"], cwd=folder, env=env,
                                         capture_output=True, text=True, timeout=60)
                 status, out, err = self.prefix.run(["kelvora_sprite_probe.exe", name, "all"],
                                                    cwd=folder, env={"SDL_VIDEODRIVER": "dummy"})
@@ -204,12 +193,12 @@ class LibraryTest(WineTest):
 
 class ReproducibleTest(unittest.TestCase):
     def test_a_second_build_gives_the_same_zip(self):
-        require(ZIP)
+        zip_path = WINDOWS.zip
         work = tempfile.mkdtemp(prefix="kelvora-win-again-")
         try:
             # The cache's own path: builds over other paths need not match.
             env = dict(os.environ,
-                       KELVORA_WIN_DEPS=os.path.realpath(os.path.join(BUILD, "deps")))
+                       KELVORA_WIN_DEPS=os.path.realpath(os.path.join(WINDOWS.root, "deps")))
             subprocess.run(["cmake", "-S", kit.SOURCE, "-B", os.path.join(work, "game"),
                             f"-DCMAKE_TOOLCHAIN_FILE={kit.SOURCE}/cmake/platform/windows-toolchain.cmake",
                             "-DCMAKE_BUILD_TYPE=Release", "-DKELVORA_TESTS=OFF"],
@@ -217,21 +206,23 @@ class ReproducibleTest(unittest.TestCase):
             subprocess.run(["cmake", "--build", os.path.join(work, "game"), "-j",
                             str(os.cpu_count() or 2)], env=env, check=True, capture_output=True,
                            timeout=600)
-            sdl = [n for n in os.listdir(os.path.join(BUILD, "sources")) if n.endswith(".dsc")
+            sdl = [n for n in os.listdir(os.path.join(WINDOWS.root, "sources")) if n.endswith(".dsc")
                    and n.startswith("libsdl1.2_")][0][:-4].replace("_", " ")
             subprocess.run(["/usr/bin/python3",
                             os.path.join(kit.SOURCE, "packaging", "windows", "package.py"),
                             "--build", os.path.join(work, "game"), "--deps",
-                            os.path.join(BUILD, "deps"), "--sources",
-                            os.path.join(BUILD, "sources"), "--out", work, "--version", VERSION,
+                            os.path.join(WINDOWS.root, "deps"), "--sources",
+                            os.path.join(WINDOWS.root, "sources"), "--out", work, "--version",
+                            WINDOWS.version,
                             "--sdl-source", sdl], check=True, capture_output=True, timeout=120)
-            again = os.path.join(work, os.path.basename(ZIP))
+            again = os.path.join(work, os.path.basename(zip_path))
 
             def digest(path):
                 with open(path, "rb") as f:
                     return hashlib.sha256(f.read()).hexdigest()
-            self.assertEqual(digest(again), digest(ZIP))
-            print(f"\nzip {os.path.getsize(ZIP)} bytes, installer {os.path.getsize(SETUP)} bytes",
+            self.assertEqual(digest(again), digest(zip_path))
+            print(f"\nzip {os.path.getsize(zip_path)} bytes, installer "
+                  f"{os.path.getsize(WINDOWS.setup)} bytes",
                   file=sys.stderr)
         finally:
             shutil.rmtree(work, ignore_errors=True)

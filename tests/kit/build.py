@@ -1,0 +1,78 @@
+"""The build that the tests test, as the build itself writes it down: each
+build folder with the tests configured holds kelvora-tests.json, naming the
+game, the test shim, the tools, the floor program, the other platforms'
+builds and the version. A suite finds the build of its own tree (build/
+beside tests/), or the folder that KELVORA_BUILD names (ctest names its
+own); where there is none, or the build names no such thing, the suite
+fails and says which build is missing: nothing is skipped for want of it.
+
+    from kit.build import build
+    build().game
+"""
+import functools
+import json
+import os
+
+from .facts import SOURCE
+
+FACTS = "kelvora-tests.json"
+# What each entry of the file is, for a failure that says what is missing.
+WHAT = {
+    "game": "the game",
+    "shim": "the test shim",
+    "replay": "the replay tool",
+    "floor": "the minimal SDL program",
+    "paths": "the random games tool",
+    "sprite_probe": "the sprite probe",
+    "web_build": "a web build (configure with -DKELVORA_WEB_BUILD_DIR=FOLDER)",
+    "windows_build": "a Windows build (configure with -DKELVORA_WINDOWS_BUILD_DIR=FOLDER)",
+    "arm_build": "the Linux on ARM builds (configure with -DKELVORA_ARM_BUILD_DIR=FOLDER)",
+}
+
+
+class MissingBuild(AssertionError):
+    """What a test needs of the build is not there: a failure, never a skip."""
+
+
+class Build:
+    """A build folder's facts, each read as an attribute; one that the
+    build does not have, or that names a path which is not there, fails."""
+
+    def __init__(self, folder, facts):
+        self.folder = folder
+        self._facts = facts
+
+    def __getattr__(self, name):
+        if name.startswith("_"):
+            raise AttributeError(name)
+        value = self._facts.get(name)
+        if value in (None, ""):
+            raise MissingBuild(f"the build in {self.folder} has no {WHAT.get(name, name)}")
+        if isinstance(value, str) and os.path.isabs(value) and not os.path.exists(value):
+            raise MissingBuild(f"{WHAT.get(name, name)} is not built: {value} is missing "
+                               f"(cmake --build {self.folder})")
+        return value
+
+    def has(self, name):
+        """Whether the build names this (an optional build, such as the web's)."""
+        return self._facts.get(name) not in (None, "")
+
+
+def folder():
+    """The build folder the tests test: KELVORA_BUILD, else build/ of this tree."""
+    return os.path.abspath(os.environ.get("KELVORA_BUILD") or os.path.join(SOURCE, "build"))
+
+
+@functools.lru_cache(maxsize=None)
+def build():
+    """The facts of the build under test; fails, saying why, where there is none."""
+    where = folder()
+    path = os.path.join(where, FACTS)
+    if not os.path.isfile(path):
+        named = "KELVORA_BUILD names" if os.environ.get("KELVORA_BUILD") else "this tree has"
+        raise MissingBuild(
+            f"no build to test: {named} no configured build at {where} ({FACTS} is missing). "
+            f"Build it first (CONTRIBUTING.md: cmake -S {SOURCE} -B {where} && cmake --build "
+            f"{where}), or name another with KELVORA_BUILD=FOLDER")
+    with open(path) as f:
+        return Build(where, json.load(f))
