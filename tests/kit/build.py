@@ -26,6 +26,8 @@ WHAT = {
     "sprite_probe": "the sprite probe",
     "web_build": "a web build (configure with -DKELVORA_WEB_BUILD_DIR=FOLDER)",
     "windows_build": "a Windows build (configure with -DKELVORA_WINDOWS_BUILD_DIR=FOLDER)",
+    "picture_fuzz": "the picture loader's fuzz target",
+    "picture_probe": "the picture loader's probe",
 }
 
 
@@ -57,21 +59,24 @@ class Build:
         return self._facts.get(name) not in (None, "")
 
 
-def folder():
-    """The build folder the tests test: KELVORA_BUILD, else build/ of this tree."""
-    return os.path.abspath(os.environ.get("KELVORA_BUILD") or os.path.join(SOURCE, "build"))
+def folder(default="build"):
+    """The build folder the tests test: KELVORA_BUILD, else the tree's own
+    (build/, or the default a suite of another build names)."""
+    return os.path.abspath(os.environ.get("KELVORA_BUILD") or os.path.join(SOURCE, default))
 
 
 @functools.lru_cache(maxsize=None)
-def build():
-    """The facts of the build under test; fails, saying why, where there is none."""
-    where = folder()
+def build(default="build"):
+    """The facts of the build under test; fails, saying why, where there is
+    none. A suite of another build than the desktop's (the fuzzing build,
+    build-fuzz/) names its folder in the tree as default."""
+    where = folder(default)
     path = os.path.join(where, FACTS)
     if not os.path.isfile(path):
         named = "KELVORA_BUILD names" if os.environ.get("KELVORA_BUILD") else "this tree has"
         raise MissingBuild(
             f"no build to test: {named} no configured build at {where} ({FACTS} is missing). "
-            f"Build it first (CONTRIBUTING.md: cmake -S {SOURCE} -B {where} && cmake --build "
-            f"{where}), or name another with KELVORA_BUILD=FOLDER")
+            f"Build it first (CONTRIBUTING.md says how: bash scripts/test.sh --build-only "
+            f"builds them all), or name another with KELVORA_BUILD=FOLDER")
     with open(path) as f:
         return Build(where, json.load(f))
