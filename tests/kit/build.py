@@ -24,10 +24,14 @@ WHAT = {
     "floor": "the minimal SDL program",
     "paths": "the random games tool",
     "sprite_probe": "the sprite probe",
-    "web_build": "a web build (configure with -DKELVORA_WEB_BUILD_DIR=FOLDER)",
-    "windows_build": "a Windows build (configure with -DKELVORA_WINDOWS_BUILD_DIR=FOLDER)",
     "picture_fuzz": "the picture loader's fuzz target",
     "picture_probe": "the picture loader's probe",
+}
+# The other platforms' builds, which a build names only when it is told to.
+NAMED = {
+    "web_build": ("web build", "-DKELVORA_WEB_BUILD_DIR=FOLDER (scripts/web.sh builds one)"),
+    "windows_build": ("Windows build", "-DKELVORA_WINDOWS_BUILD_DIR=FOLDER (scripts/windows.sh "
+                                       "--with-tests builds one)"),
 }
 
 
@@ -47,6 +51,10 @@ class Build:
         if name.startswith("_"):
             raise AttributeError(name)
         value = self._facts.get(name)
+        if value in (None, "") and name in NAMED:
+            what, how = NAMED[name]
+            raise MissingBuild(f"the build in {self.folder} names no {what}: configure it with "
+                               f"{how}")
         if value in (None, ""):
             raise MissingBuild(f"the build in {self.folder} has no {WHAT.get(name, name)}")
         if isinstance(value, str) and os.path.isabs(value) and not os.path.exists(value):
