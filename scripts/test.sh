@@ -91,7 +91,9 @@ start sanitizers env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 KELVORA_GAME_FRAMES=2000000 \
   sh -c "cd '$san' && ctest --output-on-failure -j 4 -L unit -LE sdl12-compat"
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs") || status=1
+# Each test's result as it ends (the lines that say one has started, left
+# out), what a failing one printed, and the summary.
+(cd "$build" && ctest --output-on-failure -j "$jobs") | grep -v '^ *Start ' || status=1
 finish || status=1
 for name in windows-unit arm64-unit armhf-unit fuzzing sanitizers; do
   grep -E "tests passed|tests failed" "$logs/$name.log" | sed "s/^/$name: /" || true

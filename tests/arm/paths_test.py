@@ -17,6 +17,7 @@ class Arm64PathsTest(unittest.TestCase):
     # qemu takes a minute or two over the games on a core of its own, and
     # several times that on a core that the other suites share.
     TIMEOUT = 1800
+    COST = 100
 
     def test_the_arm_build_plays_the_same_games(self):
         arm = kit.ArmBuild(self.ARCH)

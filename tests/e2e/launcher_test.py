@@ -144,6 +144,8 @@ class InstalledPlayTest(kit.PlayChecks, kit.EndingChecks, kit.PictureChecks, Ins
     """The installed launcher, started from another folder: the checks every
     platform's game passes, and a line for the missing or broken picture."""
 
+    COST = 100
+
     def start_kind(self):
         return kit.Installed(self.launcher, cwd=tempfile.gettempdir(), prefix=self.prefix)
 

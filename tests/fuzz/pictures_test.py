@@ -15,9 +15,9 @@ from PIL import Image
 
 import kit
 
-FUZZ = os.environ.get("KELVORA_PICTURE_FUZZ", "")
-PROBE = os.environ.get("KELVORA_PICTURE_PROBE", "")
-WORK = os.environ.get("KELVORA_FUZZ_WORK", "")
+# The fuzzing build, build-fuzz/ of this tree unless KELVORA_BUILD names
+# another: its fuzz target, its probe, and a folder for the corpus it finds.
+FUZZ_BUILD = kit.build("build-fuzz")
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
 SIDE_MAX = 4096
@@ -27,8 +27,12 @@ SANITIZERS = {
 }
 
 
-def require():
-    kit.require_build("KELVORA_PICTURE_PROBE", FUZZ, PROBE)
+def fuzz():
+    return FUZZ_BUILD.picture_fuzz
+
+
+def probe():
+    return FUZZ_BUILD.picture_probe
 
 
 def encoded(image, kind, **options):
@@ -65,7 +69,6 @@ def run_measured(argv, env=None, timeout=600):
 class LoaderTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        require()
         cls.folder = tempfile.mkdtemp(prefix="kelvora-pictures-")
 
     @classmethod
@@ -80,7 +83,7 @@ class LoaderTest(unittest.TestCase):
 
     def probe(self, *paths, env=None):
         """One line for each picture: its size and depth, or None."""
-        status, out, err, _, _ = run_measured([PROBE, *paths], env=env)
+        status, out, err, _, _ = run_measured([probe(), *paths], env=env)
         self.assertEqual(status, 0, err)
         found = {}
         for line in out.splitlines():
@@ -155,7 +158,6 @@ class ExhaustionTest(unittest.TestCase):
     one does: refused, in about the same time and memory."""
 
     def test_vast_pictures_end_as_fast_and_small_as_an_empty_one(self):
-        require()
         folder = tempfile.mkdtemp(prefix="kelvora-vast-")
         self.addCleanup(shutil.rmtree, folder, True)
         empty = os.path.join(folder, "empty.png")
@@ -174,7 +176,7 @@ class ExhaustionTest(unittest.TestCase):
         which it runs once; no allocation may be larger than a picture
         within the limit can need."""
         status, _, err, cpu, peak = run_measured(
-            [FUZZ, "-malloc_limit_mb=128", "-rss_limit_mb=1024", path])
+            [fuzz(), "-malloc_limit_mb=128", "-rss_limit_mb=1024", path])
         self.assertEqual(status, 0, err[-3000:])
         return cpu, peak
 
@@ -183,11 +185,11 @@ class FuzzTest(unittest.TestCase):
     SECONDS = 60
 
     def test_a_minute_of_fuzzing_from_the_corpus_finds_nothing(self):
-        require()
-        os.makedirs(WORK, exist_ok=True)
-        found = tempfile.mkdtemp(prefix="corpus-", dir=WORK)
+        work = os.path.join(FUZZ_BUILD.folder, "work")
+        os.makedirs(work, exist_ok=True)
+        found = tempfile.mkdtemp(prefix="corpus-", dir=work)
         self.addCleanup(shutil.rmtree, found, True)
-        seeds = tempfile.mkdtemp(prefix="seeds-", dir=WORK)
+        seeds = tempfile.mkdtemp(prefix="seeds-", dir=work)
         self.addCleanup(shutil.rmtree, seeds, True)
         for what, (replace, _) in kit.broken_pictures().items():
             for name, data in replace.items():
@@ -200,7 +202,7 @@ class FuzzTest(unittest.TestCase):
         artifacts = os.path.join(found, "finding-")
         started = time.time()
         status, _, err, _, _ = run_measured(
-            [FUZZ, f"-max_total_time={self.SECONDS}", "-malloc_limit_mb=128",
+            [fuzz(), f"-max_total_time={self.SECONDS}", "-malloc_limit_mb=128",
              "-rss_limit_mb=1024", f"-artifact_prefix={artifacts}", "-print_final_stats=1",
              found, seeds, CORPUS, kit.FIXTURES], timeout=self.SECONDS * 10)
         runs = [line for line in err.splitlines() if line.startswith("stat::number_of_executed_units")]

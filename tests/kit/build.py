@@ -24,9 +24,16 @@ WHAT = {
     "floor": "the minimal SDL program",
     "paths": "the random games tool",
     "sprite_probe": "the sprite probe",
-    "web_build": "a web build (configure with -DKELVORA_WEB_BUILD_DIR=FOLDER)",
-    "windows_build": "a Windows build (configure with -DKELVORA_WINDOWS_BUILD_DIR=FOLDER)",
-    "arm_build": "the Linux on ARM builds (configure with -DKELVORA_ARM_BUILD_DIR=FOLDER)",
+    "picture_fuzz": "the picture loader's fuzz target",
+    "picture_probe": "the picture loader's probe",
+}
+# The other platforms' builds, which a build names only when it is told to.
+NAMED = {
+    "web_build": ("web build", "-DKELVORA_WEB_BUILD_DIR=FOLDER (scripts/web.sh builds one)"),
+    "windows_build": ("Windows build", "-DKELVORA_WINDOWS_BUILD_DIR=FOLDER (scripts/windows.sh "
+                                       "--with-tests builds one)"),
+    "arm_build": ("Linux on ARM build", "-DKELVORA_ARM_BUILD_DIR=FOLDER (scripts/arm.sh "
+                                        "--with-tests builds one)"),
 }
 
 
@@ -46,6 +53,10 @@ class Build:
         if name.startswith("_"):
             raise AttributeError(name)
         value = self._facts.get(name)
+        if value in (None, "") and name in NAMED:
+            what, how = NAMED[name]
+            raise MissingBuild(f"the build in {self.folder} names no {what}: configure it with "
+                               f"{how}")
         if value in (None, ""):
             raise MissingBuild(f"the build in {self.folder} has no {WHAT.get(name, name)}")
         if isinstance(value, str) and os.path.isabs(value) and not os.path.exists(value):
@@ -58,21 +69,24 @@ class Build:
         return self._facts.get(name) not in (None, "")
 
 
-def folder():
-    """The build folder the tests test: KELVORA_BUILD, else build/ of this tree."""
-    return os.path.abspath(os.environ.get("KELVORA_BUILD") or os.path.join(SOURCE, "build"))
+def folder(default="build"):
+    """The build folder the tests test: KELVORA_BUILD, else the tree's own
+    (build/, or the default a suite of another build names)."""
+    return os.path.abspath(os.environ.get("KELVORA_BUILD") or os.path.join(SOURCE, default))
 
 
 @functools.lru_cache(maxsize=None)
-def build():
-    """The facts of the build under test; fails, saying why, where there is none."""
-    where = folder()
+def build(default="build"):
+    """The facts of the build under test; fails, saying why, where there is
+    none. A suite of another build than the desktop's (the fuzzing build,
+    build-fuzz/) names its folder in the tree as default."""
+    where = folder(default)
     path = os.path.join(where, FACTS)
     if not os.path.isfile(path):
         named = "KELVORA_BUILD names" if os.environ.get("KELVORA_BUILD") else "this tree has"
         raise MissingBuild(
             f"no build to test: {named} no configured build at {where} ({FACTS} is missing). "
-            f"Build it first (CONTRIBUTING.md: cmake -S {SOURCE} -B {where} && cmake --build "
-            f"{where}), or name another with KELVORA_BUILD=FOLDER")
+            f"Build it first (CONTRIBUTING.md says how: bash scripts/test.sh --build-only "
+            f"builds them all), or name another with KELVORA_BUILD=FOLDER")
     with open(path) as f:
         return Build(where, json.load(f))

@@ -10,7 +10,9 @@ each of its TestCase classes with a test becomes the ctest test
 FOLDER.FILE.CLASS, labelled with the folder's label and the class's LABELS,
 bounded by the class's TIMEOUT (else the folder's), taking PROCESSORS cores
 of `ctest -j` (else one); a class with RESOURCE names the machine-wide thing
-it holds, so that no two classes that hold it run at once. With --runtime,
+it holds, so that no two classes that hold it run at once; COST, about the
+seconds it takes, lets `ctest -j` start the long ones first, before it has
+timed them itself. With --runtime,
 each e2e class is registered once more, named CLASS@NAME, with the SDL in
 LIBS (LD_LIBRARY_PATH). A file that does not import fails the build: a
 suite that cannot be listed cannot be run.
@@ -93,6 +95,8 @@ def main():
                 }
                 if getattr(cls, "RESOURCE", None):
                     props["RESOURCE_LOCK"] = cls.RESOURCE
+                if getattr(cls, "COST", None):
+                    props["COST"] = cls.COST
                 lines.append(f"set_tests_properties({cmake_string(test)} PROPERTIES " +
                              " ".join(f"{k} {cmake_string(v)}" for k, v in props.items()) + ")")
     text = "\n".join(lines) + "\n"

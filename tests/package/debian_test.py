@@ -99,6 +99,7 @@ def purge():
 
 
 class DebianPackageTest(unittest.TestCase):
+    COST = 200
     @classmethod
     def setUpClass(cls):
         cls.work, cls.deb = Package.work, Package.deb
@@ -216,6 +217,8 @@ class DebianPackageTest(unittest.TestCase):
 class PackagedGameTest(kit.PlayChecks, kit.EndingChecks, kit.WindowTest):
     """The game the package installs, started as a player starts it: the
     checks every platform's game passes."""
+
+    COST = 200
 
     @classmethod
     def setUpClass(cls):
