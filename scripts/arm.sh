@@ -6,9 +6,10 @@
 #                                         on a 64-bit system, ARM laptops)
 #   build-arm/kelvora_VERSION_armhf.deb   32-bit ARM (Raspberry Pi 2 and later
 #                                         on a 32-bit system)
-#   scripts/arm.sh [--with-tests]   (also build-arm/tests-ARCH: the game, its
-#                                    tools and unit tests, which ctest runs
-#                                    there under qemu-user)
+#   scripts/arm.sh [--with-tests] [--install-only]
+# --with-tests also builds build-arm/tests-ARCH: the game, its tools and unit
+# tests, which ctest runs there under qemu-user; --install-only installs what
+# is missing and builds nothing.
 # KELVORA_ARM_BUILD_DIR names another folder than build-arm/.
 #
 # What it installs: Debian's cross compilers and qemu-user-static; the two
@@ -25,7 +26,14 @@ out="${KELVORA_ARM_BUILD_DIR:-$root/build-arm}"
 # The two architectures build side by side, each on half the machine.
 jobs=$(( $(nproc) > 3 ? $(nproc) / 2 : 2 ))
 tests=OFF
-[ "${1:-}" = --with-tests ] && tests=ON
+install_only=
+for arg in "$@"; do
+  case $arg in
+    --with-tests) tests=ON ;;
+    --install-only) install_only=1 ;;
+    *) echo "usage: $0 [--with-tests] [--install-only]" >&2; exit 2 ;;
+  esac
+done
 arches=(arm64 armhf)
 
 bash "$root/scripts/deps.sh" arm
@@ -105,6 +113,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y \
     -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+[ -z "$install_only" ] || exit 0
 
 # sysroot ARCH: the folder that holds SDL's and SDL_image's -dev packages of
 # ARCH (headers, .pc files, the .so links) with the libraries they link to,

@@ -31,6 +31,9 @@ logs="$build/test-logs"
 started=$SECONDS
 
 bash "$root/scripts/deps.sh" test
+# The ARM architectures' own packages, before the builds start: apt may bring
+# some of this machine's libraries up to the archive's version with them.
+bash "$root/scripts/arm.sh" --with-tests --install-only
 mkdir -p "$logs"
 
 # A job in the background, its output in a log of its own; finish waits for
