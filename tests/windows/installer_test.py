@@ -6,7 +6,6 @@ second run completes."""
 import os
 import shutil
 import subprocess
-import time
 import unittest
 import zipfile
 
@@ -90,14 +89,8 @@ class InstallerTest(kit.WineTest):
         return self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
                                    "Programs", "Kelvora.lnk")
 
-    def until(self, probe, what, timeout=120):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = probe()
-            if found:
-                return found
-            time.sleep(0.3)
-        self.fail(f"{what} did not come within {timeout} s")
+    def until(self, probe, what):
+        return kit.until(probe, interval=0.3, what=what)
 
     def test_a_second_install_upgrades_a_custom_folder_in_place(self):
         self.assertEqual(self.run_windows(self.setup, "/S", "/D=" + CUSTOM), 0)
