@@ -16,7 +16,7 @@ import kit
 FLOOR = os.environ.get("KELVORA_FLOOR", "")
 
 
-class BuiltPlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowTest):
+class BuiltPlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, kit.WindowTest):
     """The built game, started from the folder of its pictures."""
 
 
