@@ -12,9 +12,8 @@ from .facts import SOURCE
 ICONS = os.path.join(SOURCE, "packaging", "icons")
 # The size of the icon that the game builds in (assets/make_assets.py).
 WINDOW_ICON_SIZE = 64
-# A window's icon pixmap holds each pixel of the icon blended over black
-# and a mask that keeps those with any alpha; blending rounds each channel
-# a step or two.
+# The colours of a window's icon pixmap, blended or converted, may be a
+# step or two off in each channel.
 BLEND_TOLERANCE = 3
 
 
@@ -83,20 +82,29 @@ def over_black(pixel):
 
 def icon_differences(shown, form, expected):
     """The pixels (x, y) at which a window's icon of the given form is not
-    the expected picture: in ARGB, the same alpha and, where it is not 0,
-    the same colour; in an icon pixmap, the pixels with any alpha kept by
-    the mask, and their colour the expected one blended over black."""
+    the expected picture. In ARGB: the same alpha and, where it is not 0,
+    the same colour. In an icon pixmap, whose mask keeps a pixel or not:
+    the opaque pixels kept, in their colour, the transparent ones not, and
+    one partly transparent, if kept, in its colour or in its colour blended
+    over black (classic SDL keeps every pixel with any alpha, blended; Wine
+    keeps the more opaque ones as they are)."""
     if shown.size != expected.size:
         return [("size", shown.size, expected.size)]
+
+    def near(got, want):
+        return all(abs(a - b) <= BLEND_TOLERANCE for a, b in zip(got, want))
     differ = []
     for y in range(expected.height):
         for x in range(expected.width):
             want, got = expected.getpixel((x, y)), shown.getpixel((x, y))
             if form == "_NET_WM_ICON":
                 same = got[3] == want[3] and (want[3] == 0 or got[:3] == want[:3])
+            elif want[3] == 0:
+                same = got[3] == 0
+            elif want[3] == 255:
+                same = got[3] == 255 and near(got[:3], want[:3])
             else:
-                same = (got[3] == 255) == (want[3] > 0) and (want[3] == 0 or all(
-                    abs(a - b) <= BLEND_TOLERANCE for a, b in zip(got[:3], over_black(want))))
+                same = got[3] == 0 or near(got[:3], want[:3]) or near(got[:3], over_black(want))
             if not same:
                 differ.append((x, y))
     return differ
