@@ -38,6 +38,8 @@ class InstallerTest(kit.WineTest):
         # Wine reads the names on its command line in the locale's encoding.
         cls.prefix.env["LC_ALL"] = "C.UTF-8"
         cls.setup = cls.prefix.windows_path(BUILD.setup)
+        cls.export = cls.prefix.windows_path(os.path.join(cls.prefix.folder, "entry.reg"))
+        assert cls.setup and cls.export, "winepath gave no Windows path"
 
     def tearDown(self):
         super().tearDown()
@@ -86,12 +88,18 @@ class InstallerTest(kit.WineTest):
 
     def entry(self):
         """The uninstall entry's values, or None where there is none; read
-        from an export, which keeps every letter of a folder's name."""
+        from an export, which keeps every letter of a folder's name. On a
+        busy machine Wine now and then fails to start a program at all: an
+        export that neither ran nor found no entry is made again."""
         export = os.path.join(self.prefix.folder, "entry.reg")
-        status, _, _ = self.prefix.run(["reg", "export", KEY, self.prefix.windows_path(export),
-                                        "/y"])
-        if status != 0:
-            return None
+        for _ in range(3):
+            status, out, err = self.prefix.run(["reg", "export", KEY, self.export, "/y"])
+            if status == 0:
+                break
+            if "Unable to find the specified registry key" in out + err:
+                return None
+        else:
+            raise AssertionError(f"reg export failed: {status} {out} {err}")
         with open(export, "rb") as f:
             text = f.read().decode("utf-16")
         os.remove(export)
