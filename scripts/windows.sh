@@ -265,9 +265,11 @@ for dir in "$out/game" "$out/tests"; do
   echo "$deps" >"$dir/deps.txt"
 done
 
-# The game as it ships: no tests in its build.
+# The game as it ships, no tests in its build, and what players are handed:
+# its build lays out Kelvora/ and writes the zip and the installer here.
 step "$root" "$out/game.log" cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=OFF -DKELVORA_WIN_PACKAGE_DIR="$out" \
+  -DKELVORA_WIN_SOURCES="$entry/sources"
 step "$root" "$out/game.log" cmake --build "$out/game" -j "$jobs"
 
 if [ "$tests" = ON ]; then
@@ -282,13 +284,5 @@ if [ "$tests" = ON ]; then
   unset KELVORA_MINGW_THREADS
 fi
 
-sdl_source="$(cd "$entry/sources" && ls libsdl1.2_*.dsc | sed 's/\.dsc$//; s/_/ /')"
-step "$root" "$out/package.log" /usr/bin/python3 "$root/packaging/windows/package.py" \
-  --build "$out/game" --sources "$entry/sources" --deps "$deps" --out "$out" \
-  --version "$version" --sdl-source "$sdl_source"
-cat "$out/package.log"
-setup="$out/kelvora-$version-windows-x86_64-setup.exe"
-step "$root" "$out/installer.log" makensis -V2 -DVERSION="$version" -DSTAGE="$out/Kelvora" \
-  -DFILES="$out/kelvora-files.nsh" -DOUT="$setup" -DICON="$root/packaging/icons/kelvora.ico" \
-  "$root/packaging/windows/kelvora.nsi"
-echo "$setup"
+echo "$out/kelvora-$version-windows-x86_64.zip"
+echo "$out/kelvora-$version-windows-x86_64-setup.exe"

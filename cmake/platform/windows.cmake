@@ -73,6 +73,49 @@ function(kelvora_program target)
   # that this names, one a line, from beside the program.
   list(JOIN KELVORA_PICTURES "\n" pictures)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pictures.txt CONTENT "${pictures}\n")
+  kelvora_release(${target})
+endfunction()
+
+# What players are handed, made by the build of the game as it ships
+# whenever anything in it changes: the staged folder Kelvora/, its zip and
+# its installer, written to KELVORA_WIN_PACKAGE_DIR (scripts/windows.sh
+# names build-win/), with the licences and names taken from the
+# dependencies' sources in KELVORA_WIN_SOURCES.
+set(KELVORA_WIN_PACKAGE_DIR "" CACHE PATH "Where the zip and the installer are written")
+set(KELVORA_WIN_SOURCES "" CACHE PATH "The sources of the Windows dependencies")
+function(kelvora_release target)
+  if(NOT KELVORA_WIN_PACKAGE_DIR)
+    return()
+  endif()
+  set(out ${KELVORA_WIN_PACKAGE_DIR})
+  file(GLOB sdl_dsc ${KELVORA_WIN_SOURCES}/libsdl1.2_*.dsc)
+  if(NOT sdl_dsc)
+    message(FATAL_ERROR "no SDL source in ${KELVORA_WIN_SOURCES}: set KELVORA_WIN_SOURCES")
+  endif()
+  get_filename_component(sdl_source ${sdl_dsc} NAME_WLE)
+  string(REPLACE "_" " " sdl_source ${sdl_source})
+  set(windows ${PROJECT_SOURCE_DIR}/packaging/windows)
+  set(zip ${out}/kelvora-${PROJECT_VERSION}-windows-x86_64.zip)
+  set(setup ${out}/kelvora-${PROJECT_VERSION}-windows-x86_64-setup.exe)
+  file(GLOB licences ${KELVORA_WIN_SOURCES}/*/COPYING ${KELVORA_WIN_SOURCES}/*/LICENSE*
+       ${KELVORA_WIN_SOURCES}/*/README.ijg)
+  list(TRANSFORM KELVORA_PICTURES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE pictures)
+  add_custom_command(OUTPUT ${zip} ${out}/kelvora-files.nsh
+    COMMAND /usr/bin/python3 ${windows}/package.py --build ${CMAKE_BINARY_DIR}
+            --sources ${KELVORA_WIN_SOURCES} --deps $ENV{KELVORA_WIN_DEPS} --out ${out}
+            --version ${PROJECT_VERSION} --sdl-source ${sdl_source}
+    DEPENDS ${target} ${windows}/package.py ${windows}/README.txt.in ${PROJECT_SOURCE_DIR}/LICENSE
+            ${CMAKE_BINARY_DIR}/pictures.txt ${pictures} $ENV{KELVORA_WIN_DEPS}/bin/SDL.dll
+            ${licences}
+    COMMENT "Laying out Kelvora/ and packing ${zip}" VERBATIM)
+  add_custom_command(OUTPUT ${setup}
+    COMMAND makensis -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${out}/Kelvora
+            -DFILES=${out}/kelvora-files.nsh -DOUT=${setup}
+            -DICON=${PROJECT_SOURCE_DIR}/packaging/icons/kelvora.ico ${windows}/kelvora.nsi
+    DEPENDS ${zip} ${out}/kelvora-files.nsh ${windows}/kelvora.nsi
+            ${PROJECT_SOURCE_DIR}/packaging/icons/kelvora.ico
+    COMMENT "Making ${setup}" VERBATIM)
+  add_custom_target(kelvora_release ALL DEPENDS ${zip} ${setup})
 endfunction()
 
 # A Windows-subsystem program with the game's resources and its start
