@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Regenerates the game's four pictures, its icon (a scalable SVG, PNGs of 48
-to 256 pixels and of 192 and 512 for the web page, and the Windows program's
-.ico) and the test fixtures with alpha and colours next to the colour key.
+to 256 pixels and of 192 and 512 for the web page, the Windows program's
+.ico, and the window's icon that the game builds in) and the test fixtures with alpha and colours next to the colour key.
 
 Run from anywhere: `/usr/bin/python3 assets/make_assets.py`. Needs Debian's
 python3-pil. The output is deterministic (fixed random seed), so a rerun
@@ -236,6 +236,25 @@ def icon_ico(path, png):
                                             (128, 128), (256, 256)])
 
 
+# The window's icon, for task bars and window switchers, is built into the
+# game, so that it needs no file beyond its four pictures: the pixels of the
+# PNG of this size, which the video layer's source includes.
+WINDOW_ICON_SIZE = 64
+
+
+def window_icon_pixels(path, png):
+    img = Image.open(png).convert("RGBA")
+    assert img.size == (WINDOW_ICON_SIZE, WINDOW_ICON_SIZE)
+    words = [f"0x{a:02x}{r:02x}{g:02x}{b:02x}," for r, g, b, a in img.getdata()]
+    rows = [" ".join(words[i:i + 8]) for i in range(0, len(words), 8)]
+    with open(path, "w", newline="\n") as f:
+        f.write("// Made by assets/make_assets.py from packaging/icons/"
+                f"kelvora-{WINDOW_ICON_SIZE}.png: not to be edited.\n"
+                f"// {WINDOW_ICON_SIZE} by {WINDOW_ICON_SIZE} pixels as 0xAARRGGBB, "
+                "row by row from the top.\n")
+        f.write("\n".join(rows) + "\n")
+
+
 def main():
     universe(os.path.join(HERE, "universe.jpg"))
     board(os.path.join(HERE, "board.png"))
@@ -249,6 +268,8 @@ def main():
     icon_png(os.path.join(icons, f"kelvora-maskable-{MASKABLE_SIZE}.png"), MASKABLE_SIZE,
              maskable=True)
     icon_ico(os.path.join(icons, "kelvora.ico"), os.path.join(icons, "kelvora-256.png"))
+    window_icon_pixels(os.path.join(HERE, "..", "src", "platform", "window_icon_pixels.inc"),
+                       os.path.join(icons, f"kelvora-{WINDOW_ICON_SIZE}.png"))
     fixtures = os.path.join(HERE, "..", "tests", "fixtures")
     os.makedirs(fixtures, exist_ok=True)
     alpha_fixture(os.path.join(fixtures, "alpha.png"))

@@ -148,6 +148,26 @@ apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$cache/apt/sour
   printf '%s\n' "${wanted[@]}" >"$out/deps-wanted.txt"
 ) 9>"$cache/apt.lock"
 
+# SDL's version resource (src/main/win32/version.rc) still names the
+# release before its source's (1.2.14 in 1.2.15): it is given the version
+# that the source's configure.in holds, so that SDL.dll says what it is.
+sdl_version_resource() {
+  local major minor micro
+  major="$(sed -n 's/^SDL_MAJOR_VERSION=\([0-9]*\)$/\1/p' configure.in)"
+  minor="$(sed -n 's/^SDL_MINOR_VERSION=\([0-9]*\)$/\1/p' configure.in)"
+  micro="$(sed -n 's/^SDL_MICRO_VERSION=\([0-9]*\)$/\1/p' configure.in)"
+  if [ -z "$major" ] || [ -z "$minor" ] || [ -z "$micro" ]; then
+    echo "configure.in names no version of SDL"
+    return 1
+  fi
+  sed -i -E "/(FILE|PRODUCT)VERSION|\"(File|Product)Version\"/ {
+    s/[0-9]+,[0-9]+,[0-9]+,0/$major,$minor,$micro,0/
+    s/[0-9]+, [0-9]+, [0-9]+, 0/$major, $minor, $micro, 0/
+  }" src/main/win32/version.rc
+  [ "$(grep -cE "$major,$minor,$micro,0|$major, $minor, $micro, 0" src/main/win32/version.rc)" = 4 ] ||
+    { echo "version.rc does not take the version $major.$minor.$micro"; return 1; }
+}
+
 # SDL as a DLL, which a player may replace (it is LGPL); libpng and
 # libjpeg-turbo to be linked in. Built into PREFIX's place under STAGE
 # (DESTDIR), so that the prefix holds its own paths once moved into place.
@@ -163,6 +183,7 @@ build_deps() {
   png="$(echo "$sources"/libpng1.6-*/)"
   jpeg="$(echo "$sources"/libjpeg-turbo-*/)"
   step "$sdl" "$logs/sdl-patch.log" patch -R -p1 <"$sdl/debian/patches/dont_propagate_lpthread.diff"
+  step "$sdl" "$logs/sdl-version.log" sdl_version_resource
   # The folder the sources are built in stays out of what is built, so
   # that a build elsewhere gives the same files.
   local flags="-O2 -ffile-prefix-map=$sources=."
@@ -194,7 +215,7 @@ build_deps() {
 key="$(
   {
     cat "$out/deps-sources.txt"
-    declare -f build_deps step
+    declare -f build_deps step sdl_version_resource
     cat "$toolchain"
     dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-win32 \
       g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
@@ -244,9 +265,11 @@ for dir in "$out/game" "$out/tests"; do
   echo "$deps" >"$dir/deps.txt"
 done
 
-# The game as it ships: no tests in its build.
+# The game as it ships, no tests in its build, and what players are handed:
+# its build lays out Kelvora/ and writes the zip and the installer here.
 step "$root" "$out/game.log" cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=OFF -DKELVORA_WIN_PACKAGE_DIR="$out" \
+  -DKELVORA_WIN_SOURCES="$entry/sources"
 step "$root" "$out/game.log" cmake --build "$out/game" -j "$jobs"
 
 if [ "$tests" = ON ]; then
@@ -261,13 +284,5 @@ if [ "$tests" = ON ]; then
   unset KELVORA_MINGW_THREADS
 fi
 
-sdl_source="$(cd "$entry/sources" && ls libsdl1.2_*.dsc | sed 's/\.dsc$//; s/_/ /')"
-step "$root" "$out/package.log" /usr/bin/python3 "$root/packaging/windows/package.py" \
-  --build "$out/game" --sources "$entry/sources" --deps "$deps" --out "$out" \
-  --version "$version" --sdl-source "$sdl_source"
-cat "$out/package.log"
-setup="$out/kelvora-$version-windows-x86_64-setup.exe"
-step "$root" "$out/installer.log" makensis -V2 -DVERSION="$version" -DSTAGE="$out/Kelvora" \
-  -DFILES="$out/kelvora-files.nsh" -DOUT="$setup" -DICON="$root/packaging/icons/kelvora.ico" \
-  "$root/packaging/windows/kelvora.nsi"
-echo "$setup"
+echo "$out/kelvora-$version-windows-x86_64.zip"
+echo "$out/kelvora-$version-windows-x86_64-setup.exe"

@@ -9,6 +9,8 @@ pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
 pkg_check_modules(SDL_IMAGE REQUIRED IMPORTED_TARGET SDL_image)
 add_library(kelvora_sdl INTERFACE)
 target_link_libraries(kelvora_sdl INTERFACE PkgConfig::SDL_IMAGE PkgConfig::SDL)
+# The window's icon, built in.
+set(KELVORA_WINDOW_ICON ${PROJECT_SOURCE_DIR}/src/platform/window_icon.cpp)
 
 set(KELVORA_UNIT_TESTS ON)
 macro(kelvora_find_gtest)

@@ -8,6 +8,11 @@
 # links.
 add_library(kelvora_sdl INTERFACE)
 
+# The source of the window's icon in the game's library: the game's own
+# (src/platform/window_icon.cpp), or a platform's that keeps what its
+# system shows.
+set(KELVORA_WINDOW_ICON ${PROJECT_SOURCE_DIR}/src/platform/window_icon.cpp)
+
 # Whether the unit tests (tests/unit/, one list for every platform) build
 # and run here; ctest runs them through CMAKE_CROSSCOMPILING_EMULATOR where
 # the build is a cross-build.

@@ -19,6 +19,9 @@ endif()
 set(KELVORA_WEB_SIDE ${PROJECT_SOURCE_DIR}/src/platform/web/sdl_web.js)
 add_library(kelvora_sdl INTERFACE)
 target_link_options(kelvora_sdl INTERFACE "SHELL:--js-library ${KELVORA_WEB_SIDE}")
+# The window's icon, set as on the desktop; a page's icons are its own
+# (below), and Emscripten's SDL takes no window icon.
+set(KELVORA_WINDOW_ICON ${PROJECT_SOURCE_DIR}/src/platform/window_icon.cpp)
 
 # Node, which Emscripten's toolchain names as the emulator, has no canvas
 # for the unit tests' display; the library's random games run under it as

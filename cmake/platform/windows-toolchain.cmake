@@ -1,12 +1,24 @@
 # Cross-building for Windows x86_64 with Debian's MinGW-w64. KELVORA_WIN_DEPS
 # is the prefix where scripts/windows.sh builds SDL, libpng and libjpeg-turbo.
+# The prefix is kept in the build's cache, so that a later cmake --build,
+# which may run CMake again, needs it in no environment.
+if(NOT "$ENV{KELVORA_WIN_DEPS}" STREQUAL "")
+  set(KELVORA_WIN_DEPS "$ENV{KELVORA_WIN_DEPS}" CACHE PATH "The Windows dependencies' prefix"
+      FORCE)
+elseif(KELVORA_WIN_DEPS)
+  set(ENV{KELVORA_WIN_DEPS} "${KELVORA_WIN_DEPS}")
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(triplet x86_64-w64-mingw32)
 # The game uses Win32 threads (none of its own, and no extra DLL); the unit
 # tests' GoogleTest wants std::mutex, which only the POSIX-threads compilers
 # have: KELVORA_MINGW_THREADS=posix picks those.
-if("$ENV{KELVORA_MINGW_THREADS}" STREQUAL "posix")
+# Kept in the cache as the prefix is.
+if(NOT "$ENV{KELVORA_MINGW_THREADS}" STREQUAL "")
+  set(KELVORA_MINGW_THREADS "$ENV{KELVORA_MINGW_THREADS}" CACHE STRING "win32 or posix" FORCE)
+endif()
+if("${KELVORA_MINGW_THREADS}" STREQUAL "posix")
   set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
   set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
 else()

@@ -29,6 +29,8 @@ target_include_directories(kelvora_image PUBLIC ${PROJECT_SOURCE_DIR}/src/platfo
 target_link_libraries(kelvora_image PUBLIC PkgConfig::SDL PRIVATE PNG::PNG JPEG::JPEG)
 add_library(kelvora_sdl INTERFACE)
 target_link_libraries(kelvora_sdl INTERFACE kelvora_image PkgConfig::SDL)
+# The window keeps the program's own icon (src/platform/windows/window_icon.cpp).
+set(KELVORA_WINDOW_ICON ${PROJECT_SOURCE_DIR}/src/platform/windows/window_icon.cpp)
 
 # The unit tests' GoogleTest, built from the source that the system ships
 # (a cross-build has no GoogleTest of its own), with the POSIX-threads
@@ -53,7 +55,7 @@ macro(kelvora_find_gtest)
 endmacro()
 
 # The program: a Windows-subsystem kelvora.exe (SDL's start-up module is its
-# entry) with the game's icon and version, and the pictures beside it, where
+# entry) with the game's icon, version and manifest, and the pictures beside it, where
 # it opens them by bare name. Between SDL's start-up module and main, the
 # platform layer's start.cpp sets the program's own folder as the working
 # one and tells a failure in a message box. The C and C++ runtimes are linked in, and
@@ -63,13 +65,7 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
                     -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 add_link_options(-static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp)
 function(kelvora_program target)
-  set(KELVORA_ICO ${PROJECT_SOURCE_DIR}/packaging/icons/kelvora.ico)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kelvora.rc.in
-                 ${CMAKE_BINARY_DIR}/kelvora.rc @ONLY)
-  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/kelvora.rc
-                                   ${PROJECT_SOURCE_DIR}/src/platform/windows/start.cpp)
-  target_link_options(${target} PRIVATE -Wl,--wrap=SDL_main)
-  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  kelvora_windows_start(${target})
   foreach(picture ${KELVORA_PICTURES})
     configure_file(${PROJECT_SOURCE_DIR}/assets/${picture} ${CMAKE_BINARY_DIR}/${picture} COPYONLY)
   endforeach()
@@ -77,6 +73,68 @@ function(kelvora_program target)
   # that this names, one a line, from beside the program.
   list(JOIN KELVORA_PICTURES "\n" pictures)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pictures.txt CONTENT "${pictures}\n")
+  kelvora_release(${target})
+endfunction()
+
+# What players are handed, made by the build of the game as it ships
+# whenever anything in it changes: the staged folder Kelvora/, its zip and
+# its installer, written to KELVORA_WIN_PACKAGE_DIR (scripts/windows.sh
+# names build-win/), with the licences and names taken from the
+# dependencies' sources in KELVORA_WIN_SOURCES.
+set(KELVORA_WIN_PACKAGE_DIR "" CACHE PATH "Where the zip and the installer are written")
+set(KELVORA_WIN_SOURCES "" CACHE PATH "The sources of the Windows dependencies")
+function(kelvora_release target)
+  if(NOT KELVORA_WIN_PACKAGE_DIR)
+    return()
+  endif()
+  set(out ${KELVORA_WIN_PACKAGE_DIR})
+  file(GLOB sdl_dsc ${KELVORA_WIN_SOURCES}/libsdl1.2_*.dsc)
+  if(NOT sdl_dsc)
+    message(FATAL_ERROR "no SDL source in ${KELVORA_WIN_SOURCES}: set KELVORA_WIN_SOURCES")
+  endif()
+  get_filename_component(sdl_source ${sdl_dsc} NAME_WLE)
+  string(REPLACE "_" " " sdl_source ${sdl_source})
+  set(windows ${PROJECT_SOURCE_DIR}/packaging/windows)
+  set(zip ${out}/kelvora-${PROJECT_VERSION}-windows-x86_64.zip)
+  set(setup ${out}/kelvora-${PROJECT_VERSION}-windows-x86_64-setup.exe)
+  file(GLOB licences ${KELVORA_WIN_SOURCES}/*/COPYING ${KELVORA_WIN_SOURCES}/*/LICENSE*
+       ${KELVORA_WIN_SOURCES}/*/README.ijg)
+  list(TRANSFORM KELVORA_PICTURES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE pictures)
+  add_custom_command(OUTPUT ${zip} ${out}/kelvora-files.nsh
+    COMMAND /usr/bin/python3 ${windows}/package.py --build ${CMAKE_BINARY_DIR}
+            --sources ${KELVORA_WIN_SOURCES} --deps $ENV{KELVORA_WIN_DEPS} --out ${out}
+            --version ${PROJECT_VERSION} --sdl-source ${sdl_source}
+    DEPENDS ${target} ${windows}/package.py ${windows}/README.txt.in ${PROJECT_SOURCE_DIR}/LICENSE
+            ${CMAKE_BINARY_DIR}/pictures.txt ${pictures} $ENV{KELVORA_WIN_DEPS}/bin/SDL.dll
+            ${licences}
+    COMMENT "Laying out Kelvora/ and packing ${zip}" VERBATIM)
+  add_custom_command(OUTPUT ${setup}
+    COMMAND makensis -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${out}/Kelvora
+            -DFILES=${out}/kelvora-files.nsh -DOUT=${setup}
+            -DICON=${PROJECT_SOURCE_DIR}/packaging/icons/kelvora.ico ${windows}/kelvora.nsi
+    DEPENDS ${zip} ${out}/kelvora-files.nsh ${windows}/kelvora.nsi
+            ${PROJECT_SOURCE_DIR}/packaging/icons/kelvora.ico
+    COMMENT "Making ${setup}" VERBATIM)
+  add_custom_target(kelvora_release ALL DEPENDS ${zip} ${setup})
+endfunction()
+
+# A Windows-subsystem program with the game's resources and its start
+# around its main.
+function(kelvora_windows_start target)
+  set(KELVORA_ICO ${PROJECT_SOURCE_DIR}/packaging/icons/kelvora.ico)
+  set(KELVORA_MANIFEST ${CMAKE_BINARY_DIR}/kelvora.manifest)
+  set(KELVORA_VERSION4 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kelvora.manifest.in ${KELVORA_MANIFEST}
+                 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kelvora.rc.in
+                 ${CMAKE_BINARY_DIR}/kelvora.rc @ONLY)
+  # windres reads the manifest and the icon, which CMake does not see.
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/kelvora.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${KELVORA_MANIFEST} ${KELVORA_ICO})
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/kelvora.rc
+                                   ${PROJECT_SOURCE_DIR}/src/platform/windows/start.cpp)
+  target_link_options(${target} PRIVATE -Wl,--wrap=SDL_main)
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
 endfunction()
 
 # A console program, run under Wine: the last -mconsole wins over SDL's
@@ -113,4 +171,10 @@ function(kelvora_platform_tests)
   target_link_options(kelvora_test_shim PRIVATE -static)
   set_target_properties(kelvora_test_shim PROPERTIES OUTPUT_NAME SDL PREFIX ""
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/shim)
+  # The program's start, with a main that ends with the status it is told.
+  add_executable(kelvora_status_stand_in ${PROJECT_SOURCE_DIR}/tests/windows/status_stand_in.cpp)
+  target_link_libraries(kelvora_status_stand_in PRIVATE kelvora_sdl)
+  kelvora_windows_start(kelvora_status_stand_in)
+  set_target_properties(kelvora_status_stand_in PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                           ${CMAKE_BINARY_DIR})
 endfunction()

@@ -18,6 +18,7 @@ SetDateSave off
 AllowSkipFiles off
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
 
 !define KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"
 
@@ -99,11 +100,36 @@ Section
   WriteRegStr HKLM "${KEY}" "DisplayIcon" "$INSTDIR\kelvora.exe,0"
   WriteRegStr HKLM "${KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; Silent, as package managers run it and read its status, the uninstaller
+  ; runs in place (_?=): run as UninstallString, it hands over to a copy of
+  ; itself and ends at once with 0, whatever the copy then does.
+  WriteRegStr HKLM "${KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKLM "${KEY}" "EstimatedSize" ${KELVORA_SIZE_KB}
   WriteRegDWORD HKLM "${KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${KEY}" "NoRepair" 1
 SectionEnd
+
+; Started with /TIDY by an uninstall run in place, which could not remove
+; its own program: this copy of it, run from the temporary folder, removes
+; that program and the folder once it has ended.
+Function un.onInit
+  ${un.GetParameters} $R0
+  ClearErrors
+  ${un.GetOptions} $R0 "/TIDY" $R1
+  IfErrors done
+    StrCpy $R2 0
+    retry:
+      ClearErrors
+      Delete "$INSTDIR\uninstall.exe"
+      IfErrors 0 gone
+      IntOp $R2 $R2 + 1
+      Sleep 100
+      IntCmp $R2 1200 gone retry gone
+    gone:
+    RMDir "$INSTDIR"
+    Quit
+  done:
+FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext all
@@ -124,6 +150,13 @@ Section "Uninstall"
   removed:
   Delete "$SMPROGRAMS\Kelvora.lnk"
   DeleteRegKey HKLM "${KEY}"
+  ClearErrors
   Delete "$INSTDIR\uninstall.exe"
+  IfErrors 0 tidy
+    ; Run in place, this program cannot remove itself while it runs.
+    Exec '"$INSTDIR\uninstall.exe" /S /TIDY'
+    Goto end
+  tidy:
   RMDir "$INSTDIR"
+  end:
 SectionEnd

@@ -7,6 +7,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/window_icon.h"
+
 SDL_Event event;
 SDL_Surface* screen = nullptr;
 SDL_Surface* background = nullptr;
@@ -18,6 +20,7 @@ bool open_window() {
   if (SDL_Init(SDL_INIT_EVERYTHING) == -1) {
     return false;
   }
+  set_window_icon();
   screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenBpp, SDL_SWSURFACE);
   if (screen == nullptr) {
     return false;

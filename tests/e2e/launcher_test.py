@@ -140,7 +140,8 @@ class InstalledTree(kit.WindowTest):
         os.chmod(self.game, 0o755)
 
 
-class InstalledPlayTest(kit.PlayChecks, kit.EndingChecks, kit.PictureChecks, InstalledTree):
+class InstalledPlayTest(kit.PlayChecks, kit.EndingChecks, kit.PictureChecks, kit.WindowIconChecks,
+                        InstalledTree):
     """The installed launcher, started from another folder: the checks every
     platform's game passes, and a line for the missing or broken picture."""
 

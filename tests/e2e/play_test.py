@@ -12,7 +12,7 @@ import unittest
 import kit
 
 
-class BuiltPlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowTest):
+class BuiltPlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, kit.WindowTest):
     """The built game, started from the folder of its pictures."""
 
 

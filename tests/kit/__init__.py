@@ -14,7 +14,7 @@ from .build import MissingBuild, build
 from .cases import WindowTest
 from .checks import (BALL_START, EITHER, FAILS, JPEG_TOLERANCE, LEFT_EDGE, PADDLE_START, PLAYS,
                      RIGHT_EDGE, VAST_PICTURES, EndingChecks, PictureChecks, PlayChecks,
-                     broken_pictures, paddle_at_rest)
+                     WindowIconChecks, broken_pictures, paddle_at_rest)
 from .display import OtherWindow, XServer
 from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, blit_kind, read_captions,
                       read_draw_log, replay_lines)

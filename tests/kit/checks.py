@@ -15,10 +15,13 @@ import struct
 import time
 import zlib
 
+from PIL import Image
+
 from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, NO_PICTURE, NO_WINDOW,
                     OK, PICTURES, RATE_CAP, caption_rate)
 from .game import PATIENCE, until
 from .drawlog import BALL, PADDLE
+from .icons import ICONS, WINDOW_ICON_SIZE, icon_differences, window_icons
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, near, paddle_x,
                      picture)
 
@@ -210,6 +213,31 @@ class EndingChecks(Played):
         kind = self.start_kind()
         game = self.start(kind, env=kind.without_window())
         self.assert_status(game, NO_WINDOW.code)
+
+
+class WindowIconChecks(Played):
+    """The window's icon, as task bars and window switchers read it from
+    the X window, for the start kinds whose game has one. icons() gives the
+    game's icon at each size the window may carry it: the one the game
+    builds in, unless the suite's program shows another of its own."""
+
+    def icons(self):
+        """{(width, height): RGBA picture}"""
+        with Image.open(os.path.join(ICONS, f"kelvora-{WINDOW_ICON_SIZE}.png")) as icon:
+            return {icon.size: icon.convert("RGBA")}
+
+    def test_the_window_carries_the_games_icon(self):
+        game = self.play()
+        shown = window_icons(game.server.name, game.window)
+        self.assertTrue(shown, "the window carries no icon: no _NET_WM_ICON, no icon in WM_HINTS")
+        expected = self.icons()
+        for form, pictures in shown.items():
+            for picture in pictures:
+                with self.subTest(form=form, size=picture.size):
+                    self.assertIn(picture.size, expected, "an icon of a size the game has not")
+                    differ = icon_differences(picture, form, expected[picture.size])
+                    self.assertEqual(differ[:10], [],
+                                     f"{len(differ)} pixels differ from the game's icon")
 
 
 FAILS, PLAYS, EITHER = "fails", "plays", "either"

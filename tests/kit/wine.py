@@ -79,11 +79,22 @@ class WinePrefix:
             raise
 
     def run(self, argv, cwd=None, timeout=120, env=None):
-        """A Windows command run to its end: status, output, errors."""
-        result = subprocess.run(["wine", *argv], cwd=cwd or self.folder,
-                                env=dict(self.env, **(env or {})), capture_output=True,
-                                text=True, errors="replace", timeout=timeout)
-        return result.returncode, result.stdout, result.stderr
+        """A Windows command run to its end: status, output, errors.
+
+        The output goes to files, not pipes: the first program that runs
+        in a prefix starts its services (services.exe, explorer.exe,
+        rpcss.exe, ...), which keep that program's output open for as long
+        as any program runs there. Read through a pipe, a probe of an
+        installer's window that happened to start them never came back."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            status = subprocess.run(["wine", *argv], cwd=cwd or self.folder,
+                                    env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err, timeout=timeout).returncode
+            texts = []
+            for f in (out, err):
+                f.seek(0)
+                texts.append(f.read().decode(errors="replace"))
+        return status, *texts
 
     def drive_c(self, *parts):
         return os.path.join(self.folder, "drive_c", *parts)

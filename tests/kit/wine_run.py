@@ -38,11 +38,14 @@ def main():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
     runner = subprocess.Popen(["wine", probe, "run", program, *args], stdout=subprocess.PIPE)
     status = None
+    # The status is the probe's last line: the pipe may stay open after it,
+    # held by the prefix's services when the program was the first to run
+    # there and started them.
     for line in runner.stdout:
         if line.startswith(b"status "):
             status = int(line.split()[1])
-        else:
-            sys.stdout.buffer.write(line)
+            break
+        sys.stdout.buffer.write(line)
     runner.stdout.close()
     runner.wait()
     # The program has ended on the Windows side; its Unix side, adopted

@@ -214,7 +214,7 @@ class DebianPackageTest(unittest.TestCase):
         self.assertNotIn("installed", status.stdout.replace("not-installed", ""))
 
 
-class PackagedGameTest(kit.PlayChecks, kit.EndingChecks, kit.WindowTest):
+class PackagedGameTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, kit.WindowTest):
     """The game the package installs, started as a player starts it: the
     checks every platform's game passes."""
 

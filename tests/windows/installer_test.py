@@ -4,9 +4,9 @@ player's that a later install upgrades in place, the size it lists, and an
 install or uninstall beside a running game that fails, leaving what a
 second run completes."""
 import os
+import re
 import shutil
 import subprocess
-import time
 import unittest
 import zipfile
 
@@ -38,6 +38,8 @@ class InstallerTest(kit.WineTest):
         # Wine reads the names on its command line in the locale's encoding.
         cls.prefix.env["LC_ALL"] = "C.UTF-8"
         cls.setup = cls.prefix.windows_path(BUILD.setup)
+        cls.export = cls.prefix.windows_path(os.path.join(cls.prefix.folder, "entry.reg"))
+        assert cls.setup and cls.export, "winepath gave no Windows path"
 
     def tearDown(self):
         super().tearDown()
@@ -61,6 +63,24 @@ class InstallerTest(kit.WineTest):
                 return int(line.split()[1])
         raise AssertionError(f"{program} gave no status: {err}")
 
+    def run_entry(self, value, *more):
+        """The Windows status of a command as the uninstall entry gives it
+        (its program quoted, as a folder with spaces needs, then its
+        arguments), with more arguments after them."""
+        command = self.entry()[value]
+        quoted = re.fullmatch(r'"([^"]+)"(?: (.*))?', command)
+        self.assertIsNotNone(quoted, f"{value} does not quote its program: {command}")
+        program, args = quoted.groups()
+        return self.run_windows(program, *(args.split(" ") if args else ()), *more)
+
+    def damage(self, path):
+        with open(path, "w") as f:
+            f.write("damaged")
+
+    def same_as_released(self, path):
+        with open(path, "rb") as f, open(os.path.join(BUILD.folder, "README.txt"), "rb") as g:
+            return f.read() == g.read()
+
     def installed(self, folder):
         top = self.unix(folder)
         return sorted(os.path.relpath(os.path.join(d, n), top)
@@ -68,12 +88,18 @@ class InstallerTest(kit.WineTest):
 
     def entry(self):
         """The uninstall entry's values, or None where there is none; read
-        from an export, which keeps every letter of a folder's name."""
+        from an export, which keeps every letter of a folder's name. On a
+        busy machine Wine now and then fails to start a program at all: an
+        export that neither ran nor found no entry is made again."""
         export = os.path.join(self.prefix.folder, "entry.reg")
-        status, _, _ = self.prefix.run(["reg", "export", KEY, self.prefix.windows_path(export),
-                                        "/y"])
-        if status != 0:
-            return None
+        for _ in range(3):
+            status, out, err = self.prefix.run(["reg", "export", KEY, self.export, "/y"])
+            if status == 0:
+                break
+            if "Unable to find the specified registry key" in out + err:
+                return None
+        else:
+            raise AssertionError(f"reg export failed: {status} {out} {err}")
         with open(export, "rb") as f:
             text = f.read().decode("utf-16")
         os.remove(export)
@@ -90,33 +116,34 @@ class InstallerTest(kit.WineTest):
         return self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
                                    "Programs", "Kelvora.lnk")
 
-    def until(self, probe, what, timeout=120):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = probe()
-            if found:
-                return found
-            time.sleep(0.3)
-        self.fail(f"{what} did not come within {timeout} s")
+    def until(self, probe, what):
+        return kit.until(probe, interval=0.3, what=what)
 
     def test_a_second_install_upgrades_a_custom_folder_in_place(self):
         self.assertEqual(self.run_windows(self.setup, "/S", "/D=" + CUSTOM), 0)
         self.assertEqual(self.installed(CUSTOM), sorted(staged() + ["uninstall.exe"]))
         entry = self.entry()
         self.assertEqual(entry["InstallLocation"], CUSTOM)
+        # The commands that the list of installed programs runs, whole in a
+        # folder with spaces in its name; the silent one in place, so that
+        # its status is the uninstaller's own.
+        self.assertEqual(entry["UninstallString"], f'"{CUSTOM}\\uninstall.exe"')
+        self.assertEqual(entry["QuietUninstallString"], f'"{CUSTOM}\\uninstall.exe" /S _?={CUSTOM}')
         # What the list of installed programs shows: the staged files' size.
         size = sum(os.path.getsize(os.path.join(BUILD.folder, f)) for f in staged())
         self.assertGreaterEqual(entry["EstimatedSize"] * 1024, size)
         self.assertLess(entry["EstimatedSize"] * 1024, size * 1.2 + 4096)
         # A damaged file, and an install as a later version's would run.
         readme = os.path.join(self.unix(CUSTOM), "README.txt")
-        with open(readme, "w") as f:
-            f.write("damaged")
+        self.damage(readme)
         self.assertEqual(self.run_windows(self.setup, "/S"), 0)
         self.assertFalse(os.path.exists(self.unix(DEFAULT)), "a second copy in Program Files")
         self.assertEqual(self.entry()["InstallLocation"], CUSTOM)
-        with open(readme, "rb") as f, open(os.path.join(BUILD.folder, "README.txt"), "rb") as g:
-            self.assertEqual(f.read(), g.read(), "the file was not upgraded in place")
+        self.assertTrue(self.same_as_released(readme), "the file was not upgraded in place")
+        # The list's silent uninstall, as its entry gives it, removes it all.
+        self.assertEqual(self.run_entry("QuietUninstallString"), 0)
+        self.until(lambda: not os.path.exists(self.unix(CUSTOM)), "the folder's removal")
+        self.assertIsNone(self.entry())
 
     def test_beside_a_running_game_install_and_uninstall_fail_and_a_second_run_completes(self):
         self.assertEqual(self.run_windows(self.setup, "/S"), 0)
@@ -124,11 +151,20 @@ class InstallerTest(kit.WineTest):
         game = self.start(kit.Wine(self.prefix, self.unix(DEFAULT)))
         self.assertIsNotNone(game.wait_window(), "the installed game ended before its window")
         uninstaller = DEFAULT + "\\uninstall.exe"
+        # A damaged file, which an install would replace: one that checks
+        # for the game only once it has begun leaves half an install.
+        readme = os.path.join(self.unix(DEFAULT), "README.txt")
+        self.damage(readme)
         self.assertNotEqual(self.run_windows(self.setup, "/S"), 0,
                             "an install over the running game succeeded")
-        # Run in place (_?=), the uninstaller's own status is the one seen.
+        with open(readme) as f:
+            self.assertEqual(f.read(), "damaged", "the install changed a file before it stopped")
+        # Run in place (_?=), the uninstaller's own status is the one seen:
+        # by hand, and as the list's silent uninstall runs it.
         self.assertNotEqual(self.run_windows(uninstaller, "/S", "_?=" + DEFAULT), 0,
                             "an uninstall beside the running game succeeded")
+        self.assertNotEqual(self.run_entry("QuietUninstallString"), 0,
+                            "the list's silent uninstall beside the running game succeeded")
         # Nothing half done: what was installed is all there, listed.
         self.assertEqual([f for f in self.installed(DEFAULT)
                           if f not in ("stdout.txt", "stderr.txt")], files)
@@ -137,9 +173,17 @@ class InstallerTest(kit.WineTest):
         self.assertEqual(game.close(60), kit.OK.code)
 
         self.assertEqual(self.run_windows(self.setup, "/S"), 0)
-        self.assertEqual(self.installed(DEFAULT), files)
-        # As the list of installed programs runs it: from a copy of itself.
-        self.assertEqual(self.run_windows(uninstaller, "/S"), 0)
+        self.assertEqual([f for f in self.installed(DEFAULT)
+                          if f not in ("stdout.txt", "stderr.txt")], files)
+        self.assertTrue(self.same_as_released(readme), "the second install did not mend the file")
+        # What SDL leaves beside the game when it printed something, which
+        # the uninstall removes with the rest, so that the folder goes.
+        for name in ("stdout.txt", "stderr.txt"):
+            with open(os.path.join(self.unix(DEFAULT), name), "w") as f:
+                f.write("printed by the game\n")
+        # As the list of installed programs runs it, silent: the uninstaller
+        # hands over to a copy of itself.
+        self.assertEqual(self.run_entry("UninstallString", "/S"), 0)
         self.until(lambda: not os.path.exists(self.unix(DEFAULT)), "the folder's removal")
         self.assertIsNone(self.entry())
         self.assertFalse(os.path.exists(self.shortcut()))

@@ -12,6 +12,7 @@ import sys
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ET
 import zipfile
 
 import pefile
@@ -21,6 +22,20 @@ import kit
 BUILD = kit.WindowsBuild()
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 LICENCES = ("SDL-LGPL-2.1.txt", "libpng.txt", "libjpeg-turbo.txt", "zlib.txt")
+SDL_OUTPUT = ("stdout.txt", "stderr.txt")
+# The identifiers of the versions of Windows that a manifest says a program
+# is made for: 7, 8, 8.1, and 10, which 11 shares.
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+}
+ASM = "{urn:schemas-microsoft-com:asm.v1}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+SECURITY = "{urn:schemas-microsoft-com:asm.v3}"
 
 
 def digest(path):
@@ -54,6 +69,48 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(strings.get("ProductName"), "Kelvora")
         self.assertEqual(strings.get("ProductVersion"), BUILD.version)
         self.assertEqual(strings.get("OriginalFilename"), "kelvora.exe")
+        # Its one icon named as SDL's window class loads it, so that the
+        # game's window shows it: the first, which Explorer shows.
+        self.assertEqual([name for name, _ in found[RT_GROUP_ICON]], ["SDL_APP"])
+
+    def test_the_programs_manifest_names_windows_7_to_11_common_controls_6_and_no_scaling(self):
+        _, found = resources(os.path.join(BUILD.folder, "kelvora.exe"))
+        self.assertIn(RT_MANIFEST, found, "kelvora.exe has no manifest")
+        # Resource 1: the manifest Windows reads as it makes the process.
+        self.assertEqual([name for name, _ in found[RT_MANIFEST]], [1])
+        manifest = ET.fromstring(found[RT_MANIFEST][0][1])
+        self.assertEqual({e.get("Id") for e in manifest.iter(COMPATIBILITY + "supportedOS")},
+                         SUPPORTED_OS)
+        controls = [e for e in manifest.iter(ASM + "assemblyIdentity")
+                    if e.get("name") == "Microsoft.Windows.Common-Controls"]
+        self.assertEqual([(e.get("version"), e.get("publicKeyToken"), e.get("type"))
+                          for e in controls], [("6.0.0.0", "6595b64144ccf1df", "win32")])
+        # Unaware of scaling, by both the old setting and the new: Windows
+        # scales the 480 by 640 window up on a scaled display.
+        self.assertEqual([e.text for e in manifest.iter(SETTINGS_2005 + "dpiAware")], ["false"])
+        self.assertEqual([e.text for e in manifest.iter(SETTINGS_2016 + "dpiAwareness")],
+                         ["unaware"])
+        self.assertEqual([e.get("level") for e in manifest.iter(SECURITY + "requestedExecutionLevel")],
+                         ["asInvoker"])
+        identity = manifest.find(ASM + "assemblyIdentity")
+        self.assertEqual(identity.get("version"), BUILD.version + ".0")
+
+    def test_sdl_says_the_version_it_is_built_from(self):
+        [dsc] = [n for n in os.listdir(os.path.join(BUILD.root, "sources"))
+                 if n.startswith("libsdl1.2_") and n.endswith(".dsc")]
+        # libsdl1.2_1.2.15+dfsg2-8.dsc: upstream 1.2.15, repacked by Debian.
+        source = tuple(int(n) for n in re.match(r"libsdl1\.2_(\d+)\.(\d+)\.(\d+)", dsc).groups())
+        pe = pefile.PE(os.path.join(BUILD.folder, "SDL.dll"))
+        fixed = pe.VS_FIXEDFILEINFO[0]
+        for what, high, low in (("file", fixed.FileVersionMS, fixed.FileVersionLS),
+                                ("product", fixed.ProductVersionMS, fixed.ProductVersionLS)):
+            self.assertEqual((high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF), (*source, 0),
+                             f"SDL.dll's {what} version")
+        strings = {k.decode(): v.decode() for info in pe.FileInfo[0] if hasattr(info, "StringTable")
+                   for table in info.StringTable for k, v in table.entries.items()}
+        words = ", ".join(map(str, (*source, 0)))
+        self.assertEqual((strings.get("FileVersion"), strings.get("ProductVersion")),
+                         (words, words))
 
     def test_the_installer_asks_for_the_administrators_rights(self):
         _, found = resources(BUILD.setup)
@@ -64,9 +121,12 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(level.group(1), "requireAdministrator")
 
     def test_the_zip_holds_the_staged_folder_and_the_licences(self):
+        # SDL leaves its stdout.txt and stderr.txt where a game stopped from
+        # outside ran: the suites play copies of the staged folder, but a
+        # player of the build (bench/wine_rate.py) may have played it here.
         staged = sorted("Kelvora/" + os.path.relpath(os.path.join(d, n), BUILD.folder)
                         .replace(os.sep, "/") for d, _, names in os.walk(BUILD.folder)
-                        for n in names)
+                        for n in names if d != BUILD.folder or n not in SDL_OUTPUT)
         with zipfile.ZipFile(BUILD.zip) as z:
             self.assertEqual(sorted(z.namelist()), staged)
             for name in staged:

@@ -11,6 +11,10 @@ import unittest
 
 import kit
 
+BUILD = kit.WindowsBuild()
+# The program's start around a main that ends with the status it is told
+# (tests/windows/status_stand_in.cpp), in the build of the Windows tests.
+STAND_IN = os.path.join(BUILD.root, "tests", "kelvora_status_stand_in.exe")
 
 
 class StartTest(kit.WineTest):
@@ -55,6 +59,24 @@ class StartTest(kit.WineTest):
                 game = self.from_elsewhere(folder, env=env)
                 self.assertEqual(game.wait(120), status.code)
                 game.watcher.join(60)
+                self.assertEqual(game.watcher.message, words)
+
+    def test_each_failing_status_is_told_in_its_own_words(self):
+        """The message box of every status that the game fails with, read
+        from the box, status 3 too, which no picture or display can bring
+        about here; a game that ends well shows none."""
+        stand_in = BUILD.path("tests", os.path.basename(STAND_IN))
+        folder = self.scratch()
+        for path in (stand_in, os.path.join(self.folder, "SDL.dll")):
+            shutil.copy(path, folder)
+        here = self.prefix.windows_path(folder)
+        for status in (kit.OK, kit.NO_WINDOW, kit.NO_PICTURE, kit.NO_FRAME):
+            with self.subTest(status):
+                game = self.start(kit.Wine(self.prefix, folder, os.path.basename(STAND_IN)),
+                                  env={"KELVORA_STAND_IN_STATUS": str(status.code)})
+                self.assertEqual(game.wait(), status.code)
+                game.watcher.join(60)
+                words = status.launcher.format(data=here) if status.launcher else None
                 self.assertEqual(game.watcher.message, words)
 
     def fail_and_measure(self, replace):

@@ -41,8 +41,19 @@ class WineTest(kit.WineTest):
     NEEDS = ("zip", "setup")
 
 
-class WinePlayTest(kit.PlayChecks, kit.EndingChecks, WineTest):
-    """The checks every platform's game passes."""
+class WinePlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, WineTest):
+    """The checks every platform's game passes. The window shows the
+    program's own icon, which SDL's window class takes from its resources,
+    at a size of its icon file: what Wine hands on to the X window."""
+
+    def icons(self):
+        pictures = {}
+        with Image.open(os.path.join(kit.SOURCE, "packaging", "icons", "kelvora.ico")) as ico:
+            for size in sorted(ico.info["sizes"]):
+                ico.size = size
+                ico.load()
+                pictures[size] = ico.convert("RGBA")
+        return pictures
 
 
 class WinePicturesTest(kit.PictureChecks, WineTest):
