@@ -6,7 +6,7 @@ import unittest
 import kit
 
 
-class Arm64PlayTest(kit.PlayChecks, kit.EndingChecks, kit.ArmTest):
+class Arm64PlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, kit.ArmTest):
     ARCH = "arm64"
 
 
