@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the game (deps.sh build), its
-# web version (deps.sh web), its Windows version (deps.sh windows) or
-# testing everything (deps.sh test) needs, and
-# only those that are missing. Runs apt-get as root, or through sudo for a
+# web version (deps.sh web; deps.sh npm where node came without npm), its
+# Windows version (deps.sh windows) or testing everything (deps.sh test)
+# needs, and only those that are missing. Runs apt-get as root, or through sudo for a
 # user; a user who has neither is told the one command to run as root.
 set -euo pipefail
 
@@ -21,9 +21,10 @@ case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
+  npm) wanted=(npm) ;;
   test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}"
                 "${test_packages[@]}") ;;
-  *) echo "usage: $0 build|web|windows|test" >&2; exit 2 ;;
+  *) echo "usage: $0 build|web|npm|windows|test" >&2; exit 2 ;;
 esac
 
 missing=()

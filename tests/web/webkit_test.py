@@ -4,6 +4,7 @@ import unittest
 
 import kit
 from app_checks import AppChecks
+from first_minute_checks import FirstMinuteChecks
 from kit import webkit
 from kit.pages import RUNNING
 from page_checks import PageChecks
@@ -31,6 +32,15 @@ class WebKitPageTest(PageChecks, AppChecks, unittest.TestCase):
         page.wait_for(f"{frame}.document.readyState === 'complete' && "
                       + RUNNING.replace("Module", f"{frame}.Module"), kit.PATIENCE)
         return page, frame
+
+
+
+class WebKitFirstMinuteTest(FirstMinuteChecks, unittest.TestCase):
+    PAGE_HOOK = webkit.CONSOLE_HOOK
+
+    @classmethod
+    def start_browser(cls):
+        return webkit.WebKit()
 
 
 if __name__ == "__main__":
