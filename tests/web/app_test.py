@@ -127,6 +127,58 @@ class AppTest(unittest.TestCase):
         self.run_and_stop(log, lambda: page.touch("touchStart", (right[0], right[1], 4)),
                           lambda: page.touch("touchCancel"), "a cancelled touch")
 
+    def canvas_rect(self):
+        return self.page.evaluate("(() => { const r = document.getElementById('canvas')"
+                                  ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+
+    def tap(self, at, finger):
+        self.page.touch("touchStart", (at[0], at[1], finger))
+        time.sleep(0.4)
+        self.page.touch("touchEnd")
+
+    def test_a_tap_while_the_game_loads_counts_for_nothing_and_the_next_only_launches(self):
+        page = self.page
+        page.phone(390, 844)
+        release = self.site.hold("index.data")
+        page.navigate(self.site.url)
+        line = "document.getElementById('how').textContent"
+        kit.until(lambda: page.evaluate(line).startswith("Loading the game"), what="loading")
+        x, y, w, h = self.canvas_rect()
+        right = (x + w * 0.9, y + h * 0.6)
+        # A tap, and a finger put down and held, while the game loads.
+        self.tap(right, 1)
+        page.touch("touchStart", (right[0], right[1], 2))
+        release.set()
+        page.wait_for(RUNNING, kit.PATIENCE)
+        kit.until(lambda: page.evaluate(line).startswith("Tap"), what="the line on how to play")
+        log = DrawLog(page)
+        page.touch("touchEnd")
+        self.assertEqual(kit.ball_centre(page.canvas()), kit.BALL_START,
+                         "a tap while the game loaded launched the ball")
+        # The first tap after it launches, and only launches.
+        self.tap(right, 3)
+        flight = self.after_key(log, 0, "keyup", " ", count=50)
+        self.assertNotEqual({kit.ball_in(f) for f in flight}, {kit.BALL_START}, "no launch")
+        self.assertEqual({kit.paddle_in(f) for f in log.frames()}, {kit.PADDLE_START},
+                         "the launching tap steered")
+        self.assertEqual([k for k in log.keys() if k[2] != " "], [], "a finger steered")
+
+    def test_on_its_side_each_half_of_the_game_steers_its_way(self):
+        # The game stands in the middle of a wide window: each half is
+        # the game's own, not the window's.
+        page = self.page
+        page.phone(844, 390)
+        page.navigate(self.site.url)
+        page.wait_for(RUNNING, kit.PATIENCE)
+        x, y, w, h = self.canvas_rect()
+        self.assertGreater(x + w * 0.3, w / 2, "the game is not off the window's left edge")
+        kit.until(lambda: kit.paddle_x(page.canvas()) is not None, what="the opening picture")
+        log = DrawLog(page)
+        self.tap((x + w / 2, y + h / 2), 1)
+        self.after_key(log, 0, "keyup", " ")
+        self.to_the_edge(log, (x + w * 0.3, y + h * 0.5), kit.LEFT_EDGE, "ArrowLeft")
+        self.to_the_edge(log, (x + w * 0.7, y + h * 0.5), kit.RIGHT_EDGE, "ArrowRight")
+
     def test_installs_as_an_app_with_its_id_icons_and_screenshots(self):
         page = self.page
         page.viewport(800, 800)

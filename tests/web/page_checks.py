@@ -171,6 +171,31 @@ class PageChecks(kit.PlayChecks):
                 self.assertIsNotNone(line, "a failure's line is away")
                 self.assertTrue(inside(line, width, height), f"a failure's line is cut off: {line}")
 
+    def resized(self, page, view, width, height):
+        """The window of a tab from window_of() made another size."""
+        page.viewport(width, height)
+
+    def test_the_line_is_placed_again_when_the_window_changes_shape(self):
+        """One page, its window turned and resized from shape to shape: the
+        line follows, where it fits or away, never cut off or over the game."""
+        page, view = self.window_of(*self.VIEWPORT)
+        for width, height in FIT_SIZES + (self.VIEWPORT,):
+            with self.subTest(f"{width}x{height}"):
+                self.resized(page, view, width, height)
+                kit.until(lambda: page.evaluate(LAYOUT.replace("VIEW", view))["window"] ==
+                          [width, height], what=f"the window at {width}x{height}")
+                # Past the next frame, by when the page has had its resize.
+                page.evaluate(f"new Promise(r => {view}.requestAnimationFrame("
+                              f"() => {view}.requestAnimationFrame(() => r(true))))")
+                layout = page.evaluate(LAYOUT.replace("VIEW", view))
+                line, game = layout["line"], layout["game"]
+                if line is not None:
+                    self.assertTrue(line[0] >= -0.5 and line[1] >= -0.5 and line[2] <= width + 0.5
+                                    and line[3] <= height + 0.5, f"the line is cut off: {layout}")
+                    self.assertTrue(line[2] <= game[0] + 0.5 or game[2] <= line[0] + 0.5
+                                    or line[3] <= game[1] + 0.5 or game[3] <= line[1] + 0.5,
+                                    f"the line covers the game: {layout}")
+
     def test_the_new_game_control_starts_a_fresh_game(self):
         game = self.open()
         game.key("space")

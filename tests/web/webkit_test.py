@@ -33,6 +33,11 @@ class WebKitPageTest(PageChecks, AppChecks, unittest.TestCase):
                       + RUNNING.replace("Module", f"{frame}.Module"), kit.PATIENCE)
         return page, frame
 
+    def resized(self, page, view, width, height):
+        page.viewport(max(width, 800), max(height, 800))
+        page.evaluate(f"(f => {{ f.width = {width}; f.height = {height}; return true; }})"
+                      "(document.querySelector('iframe'))")
+
 
 
 class WebKitFirstMinuteTest(FirstMinuteChecks, unittest.TestCase):
