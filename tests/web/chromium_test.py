@@ -43,12 +43,15 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
                           what="the launch")
                 for step in steps:
                     if step == "down":
+                        # Held until the game has drawn the paddle moved.
                         game.keydown("Right")
+                        kit.until(lambda: (kit.paddle_in(game.frames()[-1]) or 0) >
+                                  kit.PADDLE_START, what="the paddle moved by the arrow")
                     elif step == "up":
                         game.keyup("Right")
                     else:
                         game.page.evaluate(step)
-                    time.sleep(0.25)
+                        time.sleep(0.25)
                 stopped = kit.paddle_at_rest(game, board)
                 self.assertTrue(where(stopped), stopped)
 

@@ -100,9 +100,16 @@ class PageChecks(kit.PlayChecks):
     def test_a_held_arrow_with_its_repeats_stands_once_let_go(self):
         game = self.open()
         board = kit.picture("board.png")
-        # The hold launches the ball and moves the paddle; once the arrow is
-        # up the paddle stands, however many repeats came.
-        self.hold(game.page, "Right", 0.3)
+        # The hold launches the ball and moves the paddle, repeats coming
+        # until the game has drawn it moved; once the arrow is up the paddle
+        # stands, however many repeats came.
+        game.page.keydown("Right")
+
+        def moved():
+            game.page.keydown("Right", repeat=True)
+            return (kit.paddle_in(game.frames()[-1]) or 0) > kit.PADDLE_START
+        kit.until(moved, interval=0.03, what="the paddle moved by the held arrow")
+        game.page.keyup("Right")
         stopped = kit.paddle_at_rest(game, board)
         self.assertGreater(stopped, kit.PADDLE_START)
 

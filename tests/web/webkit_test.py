@@ -43,6 +43,12 @@ class WebKitPageTest(PageChecks, AppChecks, unittest.TestCase):
 class WebKitFirstMinuteTest(FirstMinuteChecks, unittest.TestCase):
     PAGE_HOOK = webkit.CONSOLE_HOOK
 
+    def game_place(self, page):
+        # The page's screenshot reads the canvas alone.
+        rect = page.evaluate("(() => { const r = document.getElementById('canvas')"
+                             ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+        return page.shown(tuple(int(v) for v in rect))
+
     @classmethod
     def start_browser(cls):
         return webkit.WebKit()
