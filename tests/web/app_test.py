@@ -44,14 +44,26 @@ class AppTest(unittest.TestCase):
         return kit.until(taken, what=f"the game taking the {kind} of {key} and drawing on")
 
     def until_paddle(self, log, test, what):
-        return kit.until(lambda: test(kit.paddle_in(log.frames()[-1])), what=what)
+        """The paddle's x in the last frame drawn, once test(x) holds."""
+        found = []
+
+        def probe():
+            x = kit.paddle_in(log.frames()[-1])
+            if test(x):
+                found.append(x)
+            return found
+        kit.until(probe, what=what)
+        return found[0]
 
     def to_the_edge(self, log, finger, edge, key):
         """A finger held on a half takes the paddle to that edge and stands
         there once lifted."""
         page = self.page
         mark = len(log.keys())
+        begun = kit.paddle_in(log.frames()[-1])
         page.touch("touchStart", (*finger, 10))
+        moved = self.until_paddle(log, lambda x: x != begun, f"the paddle steered to {edge}")
+        self.assertLess(abs(edge - moved), abs(edge - begun), f"the paddle steered away from {edge}")
         self.until_paddle(log, lambda x: x == edge, f"the paddle at {edge}")
         page.touch("touchEnd")
         after = self.after_key(log, mark, "keyup", key)

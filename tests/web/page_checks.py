@@ -189,7 +189,9 @@ class PageChecks(kit.PlayChecks):
         for width, height in FIT_SIZES + (self.VIEWPORT,):
             with self.subTest(f"{width}x{height}"):
                 self.resized(page, view, width, height)
-                kit.until(lambda: page.evaluate(LAYOUT.replace("VIEW", view))["window"] ==
+                # The window's own size: a line left outside may add a
+                # scroll bar, which the page's size would leave out.
+                kit.until(lambda: page.evaluate(f"[{view}.innerWidth, {view}.innerHeight]") ==
                           [width, height], what=f"the window at {width}x{height}")
                 # Past the next frame, by when the page has had its resize.
                 page.evaluate(f"new Promise(r => {view}.requestAnimationFrame("
