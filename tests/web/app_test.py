@@ -153,7 +153,8 @@ class AppTest(unittest.TestCase):
         page.phone(390, 844)
         release = self.site.hold("index.data")
         page.navigate(self.site.url)
-        line = "document.getElementById('how').textContent"
+        # Until the page's document is there, no line.
+        line = "(e => e ? e.textContent : '')(document.getElementById('how'))"
         kit.until(lambda: page.evaluate(line).startswith("Loading the game"), what="loading")
         x, y, w, h = self.canvas_rect()
         right = (x + w * 0.9, y + h * 0.6)
