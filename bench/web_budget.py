@@ -5,7 +5,8 @@ Xvfb, and how long it takes to build.
 
   bench/web_budget.py [--web-build DIR] [--build DIR] [--seconds N] [--rebuild]
 
-Download: each file of the site, plain and gzipped (level 9). Frame gaps:
+Download: each file of the site, plain and gzipped (level 9), and what a
+first visit moves: the files the service worker keeps, and the worker. Frame gaps:
 the game sleeps once a frame with SDL_Delay, which the browser serves with a
 timer, so the moments those timers fire are the frames. CPU: all of
 Chromium's processes together (browser, renderer, GPU, utility), read per
@@ -13,7 +14,9 @@ thread from /proc like bench/cpu_budget.py, in flight, and with the same
 browser showing a blank page; the desktop game beside it, and its X server."""
 import argparse
 import gzip
+import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -57,16 +60,39 @@ def core_share(pids_of, seconds):
     return (c1 - c0) / 1e9 / (t1 - t0)
 
 
+# A first visit fetches each file the worker keeps once, and the worker; the
+# goals for what it moves (issue 29), plain and gzipped.
+FIRST_VISIT_GOAL_KIB, FIRST_VISIT_GZIPPED_GOAL_KIB = 300, 150
+
+
+def first_visit(site):
+    """The files a first visit fetches: those the site's worker keeps, and
+    the worker."""
+    with open(os.path.join(site, "service-worker.js")) as f:
+        listed = re.search(r"var FILES = (\{.*?\});", f.read(), re.S).group(1)
+    return sorted(json.loads(listed)) + ["service-worker.js"]
+
+
 def sizes(site):
-    rows, plain, packed = [], 0, 0
+    rows, plain, packed, visit = [], 0, 0, first_visit(site)
+    seen_plain = seen_packed = 0
     for name in sorted(os.listdir(site)):
         with open(os.path.join(site, name), "rb") as f:
             data = f.read()
         z = len(gzip.compress(data, 9))
-        rows.append(f"  {name:12} {len(data) / 1024:7.1f} KiB, gzipped {z / 1024:6.1f} KiB")
+        fetched = name in visit
+        rows.append(f"  {name:22} {len(data) / 1024:7.1f} KiB, gzipped {z / 1024:6.1f} KiB"
+                    f"{'' if fetched else '  (not on a first visit)'}")
         plain += len(data)
         packed += z
-    rows.append(f"  {'in all':12} {plain / 1024:7.1f} KiB, gzipped {packed / 1024:6.1f} KiB")
+        if fetched:
+            seen_plain += len(data)
+            seen_packed += z
+    rows.append(f"  {'the whole site':22} {plain / 1024:7.1f} KiB, gzipped {packed / 1024:6.1f} KiB")
+    rows.append(f"  {'a first visit':22} {seen_plain / 1024:7.1f} KiB, gzipped "
+                f"{seen_packed / 1024:6.1f} KiB in {len(visit)} requests [goal <= "
+                f"{FIRST_VISIT_GOAL_KIB} and {FIRST_VISIT_GZIPPED_GOAL_KIB}: "
+                f"{'ok' if seen_plain <= FIRST_VISIT_GOAL_KIB * 1024 and seen_packed <= FIRST_VISIT_GZIPPED_GOAL_KIB * 1024 else 'MISSED'}]")
     return rows
 
 

@@ -5,11 +5,18 @@ time), the frame rate in the title after some seconds of flight, and the
 CPU of all of the browser's processes in flight.
 
   bench/web_engines.py [--web-build DIR] [--seconds N] [--starts N]
-                       [--engines chromium,firefox,webkit]"""
+                       [--engines chromium,firefox,webkit]
+
+The CPU in flight is measured twice: with the page's canvas asked for
+opaque, as the game asks for it, and beside it, on a copy of the site whose
+script asks for it as it was asked for before, see-through."""
 import argparse
 import os
+import re
+import shutil
 import statistics
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,6 +68,23 @@ def play(make, url, seconds):
         engine.stop()
 
 
+def see_through_copy(site_dir):
+    """A copy of the site whose game asks for its canvas with alpha, as it
+    did before it asked for it opaque."""
+    folder = tempfile.mkdtemp(prefix="kelvora-see-through-")
+    for name in os.listdir(site_dir):
+        shutil.copy(os.path.join(site_dir, name), folder)
+    path = os.path.join(folder, "index.js")
+    with open(path) as f:
+        script = f.read()
+    changed, count = re.subn(r"\.alpha\s*=\s*(!1|false)", ".alpha=!0", script)
+    if count != 1:
+        raise SystemExit(f"the canvas's opaque request is not in the script ({count} found)")
+    with open(path, "w") as f:
+        f.write(changed)
+    return folder
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--web-build", default=os.path.join(kit.SOURCE, "build-web"))
@@ -68,20 +92,27 @@ def main():
     ap.add_argument("--starts", type=int, default=3)
     ap.add_argument("--engines", default=",".join(ENGINES))
     args = ap.parse_args()
-    site = Site(os.path.join(os.path.abspath(args.web_build), "site"))
+    site_dir = os.path.join(os.path.abspath(args.web_build), "site")
+    site = Site(site_dir)
+    other_dir = see_through_copy(site_dir)
+    other = Site(other_dir)
     try:
         for name in args.engines.split(","):
             make = ENGINES[name]
             starts = [cold_start(make, site.url) for _ in range(args.starts)]
             rate, core = play(make, site.url, args.seconds)
+            _, see_through = play(make, other.url, args.seconds)
             print(f"{name}: cold start {min(starts):.2f} to {max(starts):.2f} s "
                   f"(median {statistics.median(starts):.2f}); title after {args.seconds:.0f} s "
                   f"of flight {rate} [goal >= {kit.RATE_GOAL_ELSEWHERE}: "
                   f"{'ok' if rate and rate >= kit.RATE_GOAL_ELSEWHERE else 'MISSED'}]; "
-                  f"CPU in flight {core * 100:.1f}% of a core, all processes")
+                  f"CPU in flight, all processes: {core * 100:.1f}% of a core with the canvas "
+                  f"opaque, {see_through * 100:.1f}% see-through")
             sys.stdout.flush()
     finally:
         site.stop()
+        other.stop()
+        shutil.rmtree(other_dir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the game (deps.sh build), its
-# web version (deps.sh web), its Windows version (deps.sh windows), its
-# Linux on ARM packages (deps.sh arm: the build machine's part; scripts/arm.sh
-# adds the ARM architectures' own) or testing everything (deps.sh test)
-# needs, and
-# only those that are missing. Runs apt-get as root, or through sudo for a
+# web version (deps.sh web; deps.sh npm where node came without npm), its
+# Windows version (deps.sh windows), its Linux on ARM packages (deps.sh arm:
+# the build machine's part; scripts/arm.sh adds the ARM architectures' own)
+# or testing everything (deps.sh test) needs, and only those that are
+# missing. Runs apt-get as root, or through sudo for a
 # user; a user who has neither is told the one command to run as root.
 set -euo pipefail
 
@@ -26,9 +26,10 @@ case "${1:-build}" in
   web) wanted=("${web_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
   arm) wanted=("${arm_packages[@]}") ;;
+  npm) wanted=(npm) ;;
   test) wanted=("${build_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}"
                 "${arm_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 build|web|windows|arm|test" >&2; exit 2 ;;
+  *) echo "usage: $0 build|web|npm|windows|arm|test" >&2; exit 2 ;;
 esac
 
 missing=()

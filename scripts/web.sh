@@ -9,11 +9,20 @@ build="${KELVORA_WEB_BUILD_DIR:-$root/build-web}"
 port="${KELVORA_WEB_PORT:-8000}"
 
 bash "$root/scripts/deps.sh" web
+command -v npm >/dev/null || bash "$root/scripts/deps.sh" npm
 # Debian's emcc finds the JavaScript modules it needs (acorn) only here.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+# The Closure Compiler, which minifies the game's script: from npm, once per
+# build folder, at the one release that works with Debian's emcc 3.1.6.
+closure_version=20220104.0.0
+closure="$build/tools/closure-$closure_version"
+if [ ! -x "$closure/node_modules/.bin/google-closure-compiler" ]; then
+  npm install --prefix "$closure" --no-audit --no-fund --no-save --loglevel=error \
+    "google-closure-compiler@$closure_version" >/dev/null
+fi
 toolchain="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  >/dev/null
+  -DKELVORA_CLOSURE="$closure/node_modules/.bin/google-closure-compiler" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 [ "${1:-}" = --build-only ] && exit 0
 

@@ -31,18 +31,25 @@ macro(kelvora_find_gtest)
 endmacro()
 
 # The files of the site beside the page, each kept by the service worker for
-# play with no network; and the screenshots that only the install dialogue
-# shows, which are not.
+# play with no network: the page with its own script and style, the game,
+# the icon the page shows and the manifest. Not kept: the icons that only
+# the manifest names, which the browser fetches itself for a home screen
+# or an install dialogue, and the screenshots that only that dialogue shows.
 set(KELVORA_SITE ${CMAKE_BINARY_DIR}/site)
-set(KELVORA_SITE_FILES index.html index.js index.wasm index.data icon.png icon-192.png
-                       icon-512.png icon-maskable-512.png manifest.json)
+set(KELVORA_PAGE_FILES page.js page.css)
+set(KELVORA_SITE_FILES index.html index.js index.wasm index.data ${KELVORA_PAGE_FILES} icon.png
+                       manifest.json)
+set(KELVORA_SITE_ICONS icon-192.png icon-512.png icon-maskable-512.png)
 set(KELVORA_SITE_SCREENSHOTS screenshot-narrow.jpg screenshot-wide.jpg)
 
 # The program: the page, its script, the game's wasm and the pictures packed
 # beside it, where the game opens them by bare name. ASYNCIFY lets
 # SDL_Delay, and the web side's SDL_WaitEvent, give the browser its turn
 # without reshaping the game loop; EXIT_RUNTIME lets the page learn the
-# game's exit status.
+# game's exit status. The script is minified with the Closure Compiler when
+# the build is given one (scripts/web.sh installs it): about a third less to
+# download.
+set(KELVORA_CLOSURE "" CACHE FILEPATH "The Closure Compiler that minifies the web build's script")
 function(kelvora_program target)
   set(shell ${PROJECT_SOURCE_DIR}/web/shell.html)
   set_target_properties(${target} PROPERTIES
@@ -53,9 +60,17 @@ function(kelvora_program target)
   foreach(picture ${KELVORA_PICTURES})
     list(APPEND preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/${picture}@/${picture}")
   endforeach()
+  set(closure)
+  if(KELVORA_CLOSURE)
+    set(closure --closure 1)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KELVORA_CLOSURE})
+    # Emscripten takes the compiler it runs from its environment.
+    set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK
+                 "${CMAKE_COMMAND} -E env EM_CLOSURE_COMPILER=${KELVORA_CLOSURE}")
+  endif()
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_IMPORTS=SDL_WaitEvent -sEXIT_RUNTIME=1
-    -sMINIFY_HTML=0
+    -sMINIFY_HTML=0 ${closure}
     "SHELL:--shell-file ${shell}" --use-preload-plugins ${preload})
 
   # Beside the page: its icon, and what makes it an app that installs to a
@@ -64,6 +79,9 @@ function(kelvora_program target)
   # names the build it keeps, so it is written anew whenever the game is.
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-64.png ${KELVORA_SITE}/icon.png
                  COPYONLY)
+  foreach(file ${KELVORA_PAGE_FILES})
+    configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${KELVORA_SITE}/${file} COPYONLY)
+  endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-192.png
                  ${KELVORA_SITE}/icon-192.png COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-512.png
@@ -79,9 +97,13 @@ function(kelvora_program target)
   # worker of any copy of the site (cmake -DSITE=folder -P worker.cmake).
   set(worker ${PROJECT_SOURCE_DIR}/web/service-worker.js.in)
   set(writer ${CMAKE_BINARY_DIR}/worker.cmake)
+  # A test may give another TEMPLATE, a worker changed alone.
   file(WRITE ${writer}
+       "cmake_minimum_required(VERSION ${CMAKE_MINIMUM_REQUIRED_VERSION})\n"
        "set(FILES \"${KELVORA_SITE_FILES}\")\n"
-       "set(TEMPLATE \"${worker}\")\n"
+       "if(NOT DEFINED TEMPLATE)\n"
+       "  set(TEMPLATE \"${worker}\")\n"
+       "endif()\n"
        "include(\"${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake\")\n")
   # It holds each file's digest: it is written again when any of them
   # changes, those the link writes (index.*) through the target.

@@ -16,8 +16,8 @@ from .checks import (BALL_START, EITHER, FAILS, JPEG_TOLERANCE, LEFT_EDGE, PADDL
                      RIGHT_EDGE, VAST_PICTURES, EndingChecks, PictureChecks, PlayChecks,
                      WindowIconChecks, broken_pictures, paddle_at_rest)
 from .display import OtherWindow, XServer
-from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, blit_kind, read_captions,
-                      read_draw_log, replay_lines)
+from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, ball_in, blit_kind, paddle_in,
+                      read_captions, read_draw_log, replay_lines)
 from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, HEIGHT, NO_FRAME,
                     NO_PICTURE, NO_WINDOW, OK, PICTURES, RATE_CAP, RATE_GOAL,
                     RATE_GOAL_ELSEWHERE, RATE_SHARE_OF_FLOOR, SOURCE, STATUSES, WIDTH, WM_CLASS,

@@ -105,3 +105,15 @@ def replay_lines(frames):
         lines.append(" ".join(str(v) for v in
                               [paddle[0][0], *ball[0], len(bricks), *sum(bricks, ())]))
     return "\n".join(lines) + "\n"
+
+
+def paddle_in(frame):
+    """The paddle's x in a frame of a draw log, None if it was not drawn."""
+    found = [x for kind, x, y in frame if kind == PADDLE]
+    return found[0] if found else None
+
+
+def ball_in(frame):
+    """The ball's centre in a frame of a draw log, None if it was not drawn."""
+    found = [(x + 10, y + 10) for kind, x, y in frame if kind == BALL]
+    return found[0] if found else None

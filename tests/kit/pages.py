@@ -11,6 +11,8 @@ import typing
 
 import websocket
 
+from .drawlog import blit_kind
+
 
 class EnginePage(typing.Protocol):
     """One tab of an engine, as the page tests speak to it."""
@@ -172,9 +174,52 @@ class Site:
 RUNNING = "typeof Module === 'object' && Module.calledRun === true"
 
 
+class DrawLog:
+    """What the game in a tab drew, frame by frame, from the log that the
+    web side of its video layer keeps for tests (Module.testDrawLog), begun
+    when this is made: first the frame on screen then (none before the
+    opening picture is shown). frame() and keys() are the game's own
+    answer to what a test did, read however late the test looks."""
+
+    def __init__(self, page, view="window"):
+        self.page = page
+        self.view = view
+        page.evaluate(f"{view}.Module.testDrawLog.start(), true")
+        self.logged, self.taken, self.set = [], [], []
+
+    def read(self):
+        text = self.page.evaluate(f"{self.view}.Module.testDrawLog.read("
+                                  f"{len(self.logged)}, {len(self.taken)}, {len(self.set)})")
+        new = json.loads(text)
+        for blits in new["frames"]:
+            self.logged.append([(blit_kind(blits[i:i + 6]), blits[i + 6], blits[i + 7])
+                                for i in range(0, len(blits), 8)])
+        self.taken.extend(tuple(key) for key in new["keys"])
+        self.set.extend(new["captions"])
+
+    def frames(self):
+        """Each frame shown, as kit.read_draw_log gives it: the list of
+        (kind, x, y) drawn onto the window, kind one of kit.drawlog's."""
+        self.read()
+        return list(self.logged)
+
+    def keys(self):
+        """The key events the game took: (the number of frames shown before
+        it, "keydown" or "keyup", the key's name, such as "ArrowRight")."""
+        self.read()
+        return list(self.taken)
+
+    def captions(self):
+        """The captions the game set, the one it showed when the log began
+        first, as kit.read_captions gives them."""
+        self.read()
+        return list(self.set)
+
+
 class PageGame:
     """The game in a tab, as the checks every platform's game passes play
-    it: the canvas for the window, the page's title for the caption."""
+    it: the canvas for the window, the page's title for the caption, and
+    the frames it drew (frames())."""
 
     def __init__(self, page):
         self.page = page
@@ -184,6 +229,7 @@ class PageGame:
         if rect[2:] != [480, 640] or not all(float(v).is_integer() for v in rect):
             raise AssertionError(f"the canvas is not at 480 by 640 on whole pixels: {rect}")
         self.canvas = tuple(int(v) for v in rect)
+        self.log = DrawLog(page)
 
     def screenshot(self):
         return self.page.screenshot(self.canvas)
@@ -199,3 +245,16 @@ class PageGame:
 
     def caption(self):
         return self.page.title()
+
+    def frames(self):
+        """The frames shown since the game's tab was taken up here, first
+        the one on screen then (DrawLog.frames)."""
+        return self.log.frames()
+
+    def keys(self):
+        return self.log.keys()
+
+    def captions(self):
+        """The captions the game set since its tab was taken up here, first
+        the one it showed then (DrawLog.captions)."""
+        return self.log.captions()

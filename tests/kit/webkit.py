@@ -155,6 +155,13 @@ class WebKitPage(PageBase, WebDriverKeys):
         url = self.evaluate("document.getElementById('canvas').toDataURL('image/png')")
         return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
 
+    def shown(self, clip):
+        """What the page shows within clip (x, y, w, h), as the player sees
+        it: what is over the canvas too. In RGB."""
+        png = base64.b64decode(self.browser.call("GET", "/screenshot"))
+        x, y, w, h = clip
+        return Image.open(io.BytesIO(png)).convert("RGB").crop((x, y, x + w, y + h))
+
     def keys(self, *actions):
         self.browser.call("POST", "/actions", {"actions": [
             {"type": "key", "id": "keyboard", "actions": list(actions)}]})

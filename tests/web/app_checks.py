@@ -46,9 +46,18 @@ NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
 ERROR_PAGE = b"<!doctype html><title>502</title><p>The server is being updated. Try again soon.</p>"
 
 
-class AppChecks:
-    """Mixed into an engine's TestCase beside the page checks, whose
-    browser it uses; PAGE_HOOK is what the engine needs in the page."""
+# The page's line on how to play, with the keyboard; and when offline play
+# could not be kept, why, after it.
+HOW = "Press any key to launch the ball, and steer the paddle with \u2190 and \u2192."
+NOT_KEPT = {"storage": "Offline play is not kept: there is not enough storage for it.",
+            "worker": "Offline play is not kept: the host serves its worker wrongly.",
+            "changed": "Offline play is not kept: the host changes the game's files.",
+            "missing": "Offline play is not kept: the host does not serve all of the game's files."}
+
+
+class AppPages:
+    """What the checks of the page as an app do with a tab, each test with
+    a site of its own: self.browser and self.pages are the suite's."""
 
     PAGE_HOOK = ""
 
@@ -122,6 +131,12 @@ class AppChecks:
         self.until(lambda: page.evaluate(BUILD_MARK) == build and page.evaluate(RUNNING),
                    "the page starts on the new build")
 
+
+
+class AppChecks(AppPages):
+    """Mixed into an engine's TestCase beside the page checks, whose
+    browser it uses; PAGE_HOOK is what the engine needs in the page."""
+
     def test_a_first_visit_fetches_each_file_once_and_keeps_the_build_whole(self):
         site = self.app_site()
         page = self.visit(site)
@@ -143,6 +158,10 @@ class AppChecks:
         print(f"\nfirst visit: {sum(asked.values())} requests, {plain / 1024:.1f} KiB, "
               f"gzipped {packed / 1024:.1f} KiB", file=sys.stderr)
         self.assertEqual(page.console(), [], "the install said something in the console")
+        # Nothing was kept before: the build in play is no new version.
+        self.assertEqual(page.evaluate(WORKER), {"installing": False, "waiting": False,
+                                                 "active": True})
+        self.assertNotEqual(page.evaluate(LINE), READY, "a first visit is told of a new version")
         self.offline(site, page, "the first visit's build")
         self.assert_kept(page, site, "after play offline")
 
@@ -203,7 +222,7 @@ class AppChecks:
         site = self.app_site()
         # A file that the worker fetches and the game does not need: the
         # page plays, and only the install meets the 404.
-        missing = "icon-maskable-512.png"
+        missing = "manifest.json"
         site.answer(missing, 404, b"<!doctype html><title>404</title><p>Not found.</p>")
         page = self.visit(site)
 
@@ -215,6 +234,7 @@ class AppChecks:
         self.until(tried, "the install is tried")
         self.assertEqual(self.kept(page), {}, "a build with a 404 in it is kept")
         self.assertFalse(page.evaluate(CONTROLLED))
+        self.until(lambda: page.evaluate(LINE).endswith(NOT_KEPT["missing"]), "the line says so")
 
         # The next visit, with the file back, installs the build whole.
         site.answer(missing, None, None)

@@ -13,7 +13,7 @@ from PIL import Image
 import kit
 import sites
 from kit import chromium
-from kit.pages import RUNNING
+from kit.pages import RUNNING, DrawLog
 from webbuild import SITE, require
 
 
@@ -29,27 +29,69 @@ class AppTest(unittest.TestCase):
         self.page = self.browser.new_page()
         self.addCleanup(self.page.close)
 
-    def paddle(self):
-        """The paddle's x on the canvas, looked at again while the ball
-        hides it."""
-        for _ in range(20):
-            x = kit.paddle_x(self.page.canvas())
-            if x is not None:
-                return x
-            time.sleep(0.05)
-        self.fail("the paddle is not in view")
+    def after_key(self, log, mark, kind, key, count=25):
+        """The frames the game drew once it took a key event (kind, key)
+        after the first mark key events of the log; there are count of them
+        at least."""
+        def taken():
+            found = [k for k, (_, kind_, key_) in enumerate(log.keys()[mark:])
+                     if (kind_, key_) == (kind, key)]
+            if not found:
+                return None
+            shown = log.keys()[mark + found[-1]][0]
+            frames = log.frames()
+            return len(frames) >= shown + count and frames[shown:]
+        return kit.until(taken, what=f"the game taking the {kind} of {key} and drawing on")
 
-    def until_still(self, what):
-        """The paddle's x once it stands: the same in every reading over a
-        second and a half."""
-        readings = []
+    def until_paddle(self, log, test, what):
+        """The paddle's x in the last frame drawn, once test(x) holds."""
+        found = []
 
-        def still():
-            readings.append((time.time(), self.paddle()))
-            recent = {x for t, x in readings if t > time.time() - 1.5}
-            return readings[0][0] < time.time() - 1.5 and len(recent) == 1
-        kit.until(still, interval=0.3, what=f"{what}: the paddle at rest")
-        return readings[-1][1]
+        def probe():
+            x = kit.paddle_in(log.frames()[-1])
+            if test(x):
+                found.append(x)
+            return found
+        kit.until(probe, what=what)
+        return found[0]
+
+    def to_the_edge(self, log, finger, edge, key):
+        """A finger held on a half takes the paddle to that edge and stands
+        there once lifted."""
+        page = self.page
+        mark = len(log.keys())
+        begun = kit.paddle_in(log.frames()[-1])
+        page.touch("touchStart", (*finger, 10))
+        moved = self.until_paddle(log, lambda x: x != begun, f"the paddle steered to {edge}")
+        self.assertLess(abs(edge - moved), abs(edge - begun), f"the paddle steered away from {edge}")
+        self.until_paddle(log, lambda x: x == edge, f"the paddle at {edge}")
+        page.touch("touchEnd")
+        after = self.after_key(log, mark, "keyup", key)
+        self.assertEqual({kit.paddle_in(f) for f in after}, {edge}, "the paddle left the edge")
+
+    def run_and_stop(self, log, start, stop, what):
+        """The paddle set running to the right by start(), and stop() once
+        the game has moved it 10 pixels: where the game stood it from the
+        release on, which is where it was when the game took the release,
+        and never further. A release that the game took with the paddle
+        already at the right edge, on a machine that made the test late,
+        shows nothing: the paddle is taken back and it is tried again."""
+        for _ in range(5):
+            frames = log.frames()
+            begun = kit.paddle_in(frames[-1])
+            mark = len(log.keys())
+            start()
+            self.until_paddle(log, lambda x: x >= begun + 10, f"{what}: the paddle running")
+            stop()
+            after = self.after_key(log, mark, "keyup", "ArrowRight")
+            stood = {kit.paddle_in(f) for f in after}
+            self.assertEqual(len(stood), 1, f"{what}: the paddle ran on after it: {sorted(stood)}")
+            stood = stood.pop()
+            if stood < kit.RIGHT_EDGE:
+                self.assertGreater(stood, begun, what)
+                return begun, stood
+            self.to_the_edge(log, self.left, kit.LEFT_EDGE, "ArrowLeft")
+        self.fail(f"{what}: the paddle reached the edge before the game took the release, 5 times")
 
     def test_on_a_phone_the_game_fits_and_a_finger_plays_it(self):
         page = self.page
@@ -65,48 +107,90 @@ class AppTest(unittest.TestCase):
         self.assertIn("Tap", page.evaluate("document.getElementById('how').textContent"))
         kit.until(lambda: kit.paddle_x(page.canvas()) is not None, what="the opening picture")
         self.assertEqual(kit.ball_centre(page.canvas()), kit.BALL_START)
-        right, left, middle = (x + w * 0.9, y + h * 0.6), (x + w * 0.1, y + h * 0.6), y + h * 0.6
+        log = DrawLog(page)
+        right, self.left = (x + w * 0.9, y + h * 0.6), (x + w * 0.1, y + h * 0.6)
+        middle = y + h * 0.6
 
         # A tap held a while on the right half launches the ball, and that
         # finger steers nothing.
         page.touch("touchStart", (right[0], right[1], 1))
         time.sleep(0.4)
         page.touch("touchEnd")
-        kit.until(lambda: kit.ball_centre(page.canvas()) != kit.BALL_START, what="the launch")
-        self.assertEqual(self.until_still("a held launching tap"), kit.PADDLE_START,
+        flight = self.after_key(log, 0, "keyup", " ", count=50)
+        self.assertNotEqual({kit.ball_in(f) for f in flight}, {kit.BALL_START}, "no launch")
+        self.assertEqual({kit.paddle_in(f) for f in log.frames()}, {kit.PADDLE_START},
                          "the launching finger steered")
 
         # A finger held on either half steers to that side, as far as the
         # edge, and lifting it stops the paddle.
-        for (fx, fy), edge in ((right, kit.RIGHT_EDGE), (left, kit.LEFT_EDGE)):
-            page.touch("touchStart", (fx, fy, 2))
-            kit.until(lambda: self.paddle() == edge, what=f"the paddle at {edge}")
-            page.touch("touchEnd")
-            time.sleep(0.2)
-            self.assertEqual(self.paddle(), edge)
+        self.to_the_edge(log, right, kit.RIGHT_EDGE, "ArrowRight")
+        self.to_the_edge(log, self.left, kit.LEFT_EDGE, "ArrowLeft")
 
         # A finger that slides from the left half across the middle steers
         # to the right from there on, and lifting it stops the paddle.
-        page.touch("touchStart", (left[0], left[1], 3))
-        time.sleep(0.3)
-        self.assertEqual(self.paddle(), kit.LEFT_EDGE)
-        for step in range(1, 6):
-            page.touch("touchMove", (left[0] + (right[0] - left[0]) * step / 5, middle, 3))
-        kit.until(lambda: self.paddle() >= 20, what="the slide to the right half steering")
-        page.touch("touchEnd")
-        slid = self.until_still("a slide and a lift")
-        self.assertTrue(kit.LEFT_EDGE < slid < kit.RIGHT_EDGE, slid)
-        time.sleep(0.5)
-        self.assertEqual(self.paddle(), slid, "the paddle goes on after the finger is up")
+        def slide():
+            page.touch("touchStart", (self.left[0], self.left[1], 3))
+            for step in range(1, 6):
+                page.touch("touchMove", (self.left[0] + (right[0] - self.left[0]) * step / 5,
+                                         middle, 3))
+        self.run_and_stop(log, slide, lambda: page.touch("touchEnd"), "a slide and a lift")
 
         # A touch the browser cancels lets go as a lift does.
-        page.touch("touchStart", (right[0], right[1], 4))
-        kit.until(lambda: self.paddle() >= slid + 10, what="the paddle steered again")
-        page.touch("touchCancel")
-        stopped = self.until_still("a cancelled touch")
-        self.assertTrue(slid < stopped < kit.RIGHT_EDGE, f"the paddle ran on after the cancel: {stopped}")
-        time.sleep(0.5)
-        self.assertEqual(self.paddle(), stopped, "the paddle goes on after the cancel")
+        self.run_and_stop(log, lambda: page.touch("touchStart", (right[0], right[1], 4)),
+                          lambda: page.touch("touchCancel"), "a cancelled touch")
+
+    def canvas_rect(self):
+        return self.page.evaluate("(() => { const r = document.getElementById('canvas')"
+                                  ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+
+    def tap(self, at, finger):
+        self.page.touch("touchStart", (at[0], at[1], finger))
+        time.sleep(0.4)
+        self.page.touch("touchEnd")
+
+    def test_a_tap_while_the_game_loads_counts_for_nothing_and_the_next_only_launches(self):
+        page = self.page
+        page.phone(390, 844)
+        release = self.site.hold("index.data")
+        page.navigate(self.site.url)
+        # Until the page's document is there, no line.
+        line = "(e => e ? e.textContent : '')(document.getElementById('how'))"
+        kit.until(lambda: page.evaluate(line).startswith("Loading the game"), what="loading")
+        x, y, w, h = self.canvas_rect()
+        right = (x + w * 0.9, y + h * 0.6)
+        # A tap, and a finger put down and held, while the game loads.
+        self.tap(right, 1)
+        page.touch("touchStart", (right[0], right[1], 2))
+        release.set()
+        page.wait_for(RUNNING, kit.PATIENCE)
+        kit.until(lambda: page.evaluate(line).startswith("Tap"), what="the line on how to play")
+        log = DrawLog(page)
+        page.touch("touchEnd")
+        self.assertEqual(kit.ball_centre(page.canvas()), kit.BALL_START,
+                         "a tap while the game loaded launched the ball")
+        # The first tap after it launches, and only launches.
+        self.tap(right, 3)
+        flight = self.after_key(log, 0, "keyup", " ", count=50)
+        self.assertNotEqual({kit.ball_in(f) for f in flight}, {kit.BALL_START}, "no launch")
+        self.assertEqual({kit.paddle_in(f) for f in log.frames()}, {kit.PADDLE_START},
+                         "the launching tap steered")
+        self.assertEqual([k for k in log.keys() if k[2] != " "], [], "a finger steered")
+
+    def test_on_its_side_each_half_of_the_game_steers_its_way(self):
+        # The game stands in the middle of a wide window: each half is
+        # the game's own, not the window's.
+        page = self.page
+        page.phone(844, 390)
+        page.navigate(self.site.url)
+        page.wait_for(RUNNING, kit.PATIENCE)
+        x, y, w, h = self.canvas_rect()
+        self.assertGreater(x + w * 0.3, w / 2, "the game is not off the window's left edge")
+        kit.until(lambda: kit.paddle_x(page.canvas()) is not None, what="the opening picture")
+        log = DrawLog(page)
+        self.tap((x + w / 2, y + h / 2), 1)
+        self.after_key(log, 0, "keyup", " ")
+        self.to_the_edge(log, (x + w * 0.3, y + h * 0.5), kit.LEFT_EDGE, "ArrowLeft")
+        self.to_the_edge(log, (x + w * 0.7, y + h * 0.5), kit.RIGHT_EDGE, "ArrowRight")
 
     def test_installs_as_an_app_with_its_id_icons_and_screenshots(self):
         page = self.page

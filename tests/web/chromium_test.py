@@ -11,6 +11,7 @@ import unittest
 
 import kit
 from app_checks import ERROR_PAGE, AppChecks
+from first_minute_checks import FirstMinuteChecks
 from kit import chromium
 from kit.pages import Site
 from page_checks import LONGER, PageChecks
@@ -42,12 +43,15 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
                           what="the launch")
                 for step in steps:
                     if step == "down":
+                        # Held until the game has drawn the paddle moved.
                         game.keydown("Right")
+                        kit.until(lambda: (kit.paddle_in(game.frames()[-1]) or 0) >
+                                  kit.PADDLE_START, what="the paddle moved by the arrow")
                     elif step == "up":
                         game.keyup("Right")
                     else:
                         game.page.evaluate(step)
-                    time.sleep(0.25)
+                        time.sleep(0.25)
                 stopped = kit.paddle_at_rest(game, board)
                 self.assertTrue(where(stopped), stopped)
 
@@ -79,7 +83,7 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
                 path = os.path.join(folder, "index.js")
                 with open(path) as f:
                     script = f.read()
-                entry = re.search(r'\{"filename":"/' + re.escape(picture) + r'"[^}]*\},?', script)
+                entry = re.search(r'\{"?filename"?:"/' + re.escape(picture) + r'"[^}]*\},?', script)
                 self.assertIsNotNone(entry, "no packed list in the script")
                 with open(path, "w") as f:
                     f.write(script.replace(entry.group(0), ""))
@@ -134,10 +138,12 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
 
     def test_keys_do_not_scroll_a_page_whose_game_has_not_started(self):
         # The game's script held back, as on a slow network: only the page
-        # itself is there to keep the keys from scrolling it.
+        # itself, with its own script and style, is there to keep the keys
+        # from scrolling it.
         folder = tempfile.mkdtemp(prefix="kelvora-site-")
         try:
-            shutil.copy(os.path.join(SITE, "index.html"), folder)
+            for name in ("index.html", "page.js", "page.css"):
+                shutil.copy(os.path.join(SITE, name), folder)
             site = Site(folder)
             try:
                 page = self.browser.new_page()
@@ -156,6 +162,13 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
                 site.stop()
         finally:
             shutil.rmtree(folder)
+
+
+
+class ChromiumFirstMinuteTest(FirstMinuteChecks, unittest.TestCase):
+    @classmethod
+    def start_browser(cls):
+        return chromium.Chromium()
 
 
 if __name__ == "__main__":

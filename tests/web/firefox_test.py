@@ -4,6 +4,7 @@ import time
 import unittest
 
 from app_checks import AppChecks
+from first_minute_checks import FirstMinuteChecks
 from kit import firefox
 from page_checks import PageChecks
 
@@ -11,7 +12,10 @@ from page_checks import PageChecks
 NOWHERE = "kelvora-trap-check.invalid"
 
 
-class FirefoxPageTest(PageChecks, AppChecks, unittest.TestCase):
+class FirefoxEngine:
+    """How a Firefox suite starts its browser, and what it holds after
+    every test."""
+
     @classmethod
     def start_browser(cls):
         browser = firefox.Firefox()
@@ -45,6 +49,14 @@ class FirefoxPageTest(PageChecks, AppChecks, unittest.TestCase):
         super().tearDown()
         # Whatever Firefox tried to reach beyond loopback met the trap.
         self.assertEqual(self.browser.connections(), [], "Firefox called out")
+
+
+class FirefoxPageTest(FirefoxEngine, PageChecks, AppChecks, unittest.TestCase):
+    pass
+
+
+class FirefoxFirstMinuteTest(FirefoxEngine, FirstMinuteChecks, unittest.TestCase):
+    pass
 
 
 if __name__ == "__main__":

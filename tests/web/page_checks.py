@@ -74,7 +74,8 @@ class PageChecks(kit.PlayChecks):
                   what="the opening picture")
         return game
 
-    def play(self):
+    def play(self, frames=False):
+        # A page's game always logs what it draws for the tests.
         return self.open()
 
     def test_opening_picture_is_the_desktop_builds(self):
@@ -98,9 +99,16 @@ class PageChecks(kit.PlayChecks):
     def test_a_held_arrow_with_its_repeats_stands_once_let_go(self):
         game = self.open()
         board = kit.picture("board.png")
-        # The hold launches the ball and moves the paddle; once the arrow is
-        # up the paddle stands, however many repeats came.
-        self.hold(game.page, "Right", 0.3)
+        # The hold launches the ball and moves the paddle, repeats coming
+        # until the game has drawn it moved; once the arrow is up the paddle
+        # stands, however many repeats came.
+        game.page.keydown("Right")
+
+        def moved():
+            game.page.keydown("Right", repeat=True)
+            return (kit.paddle_in(game.frames()[-1]) or 0) > kit.PADDLE_START
+        kit.until(moved, interval=0.03, what="the paddle moved by the held arrow")
+        game.page.keyup("Right")
         stopped = kit.paddle_at_rest(game, board)
         self.assertGreater(stopped, kit.PADDLE_START)
 
@@ -168,6 +176,33 @@ class PageChecks(kit.PlayChecks):
                 line = page.evaluate(LAYOUT.replace("VIEW", view))["line"]
                 self.assertIsNotNone(line, "a failure's line is away")
                 self.assertTrue(inside(line, width, height), f"a failure's line is cut off: {line}")
+
+    def resized(self, page, view, width, height):
+        """The window of a tab from window_of() made another size."""
+        page.viewport(width, height)
+
+    def test_the_line_is_placed_again_when_the_window_changes_shape(self):
+        """One page, its window turned and resized from shape to shape: the
+        line follows, where it fits or away, never cut off or over the game."""
+        page, view = self.window_of(*self.VIEWPORT)
+        for width, height in FIT_SIZES + (self.VIEWPORT,):
+            with self.subTest(f"{width}x{height}"):
+                self.resized(page, view, width, height)
+                # The window's own size: a line left outside may add a
+                # scroll bar, which the page's size would leave out.
+                kit.until(lambda: page.evaluate(f"[{view}.innerWidth, {view}.innerHeight]") ==
+                          [width, height], what=f"the window at {width}x{height}")
+                # Past the next frame, by when the page has had its resize.
+                page.evaluate(f"new Promise(r => {view}.requestAnimationFrame("
+                              f"() => {view}.requestAnimationFrame(() => r(true))))")
+                layout = page.evaluate(LAYOUT.replace("VIEW", view))
+                line, game = layout["line"], layout["game"]
+                if line is not None:
+                    self.assertTrue(line[0] >= -0.5 and line[1] >= -0.5 and line[2] <= width + 0.5
+                                    and line[3] <= height + 0.5, f"the line is cut off: {layout}")
+                    self.assertTrue(line[2] <= game[0] + 0.5 or game[2] <= line[0] + 0.5
+                                    or line[3] <= game[1] + 0.5 or game[3] <= line[1] + 0.5,
+                                    f"the line covers the game: {layout}")
 
     def test_the_new_game_control_starts_a_fresh_game(self):
         game = self.open()

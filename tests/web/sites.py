@@ -20,6 +20,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def end_headers(self):
+        # The headers a host sets on every answer (a security policy, say).
+        for name, value in self.server.site.headers.items():
+            self.send_header(name, value)
+        super().end_headers()
+
+    def do_POST(self):
+        # What a browser reports (a security policy's reports): logged with
+        # its body, and answered with nothing.
+        site = self.server.site
+        body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        with site.lock:
+            site.posts.append((self.path, body))
+        self.send_response(204)
+        self.end_headers()
+
     def do_GET(self):
         site = self.server.site
         path = self.path.split("?", 1)[0]
@@ -46,9 +62,10 @@ class Site:
     """A copy of the site in a folder of its own, served at a free port (or
     at the port given, for a site that comes back where it was)."""
 
-    def __init__(self, hook="", port=0):
+    def __init__(self, hook="", port=0, headers=None):
         """hook: what an engine needs in the page's head, written in as the
-        first thing there (the site's worker is written again for it)."""
+        first thing there (the site's worker is written again for it);
+        headers: sent with every answer."""
         self.folder = tempfile.mkdtemp(prefix="kelvora-site-")
         for each in os.listdir(SITE):
             shutil.copy(os.path.join(SITE, each), self.folder)
@@ -57,6 +74,8 @@ class Site:
             self.write("index.html", page.encode())
             self.write_worker()
         self.lock = threading.Lock()
+        self.headers = dict(headers or {})
+        self.posts = []
         self.requests = []
         self.held = {}
         self.answers = {}
@@ -153,9 +172,11 @@ class Site:
         with open(self.path("service-worker.js")) as f:
             return re.search(r'var BUILD = "([^"]+)"', f.read()).group(1)
 
-    def write_worker(self):
-        """The worker for the files as they are now, as the build writes it."""
-        subprocess.run(["cmake", f"-DSITE={self.folder}", "-P",
+    def write_worker(self, template=None):
+        """The worker for the files as they are now, as the build writes it,
+        from the worker's source in the tree or the one given."""
+        given = [f"-DTEMPLATE={template}"] if template else []
+        subprocess.run(["cmake", f"-DSITE={self.folder}", *given, "-P",
                         os.path.join(WEB_BUILD, "worker.cmake")], check=True,
                        capture_output=True)
 

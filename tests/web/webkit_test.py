@@ -4,6 +4,7 @@ import unittest
 
 import kit
 from app_checks import AppChecks
+from first_minute_checks import FirstMinuteChecks
 from kit import webkit
 from kit.pages import RUNNING
 from page_checks import PageChecks
@@ -31,6 +32,26 @@ class WebKitPageTest(PageChecks, AppChecks, unittest.TestCase):
         page.wait_for(f"{frame}.document.readyState === 'complete' && "
                       + RUNNING.replace("Module", f"{frame}.Module"), kit.PATIENCE)
         return page, frame
+
+    def resized(self, page, view, width, height):
+        page.viewport(max(width, 800), max(height, 800))
+        page.evaluate(f"(f => {{ f.width = {width}; f.height = {height}; return true; }})"
+                      "(document.querySelector('iframe'))")
+
+
+
+class WebKitFirstMinuteTest(FirstMinuteChecks, unittest.TestCase):
+    PAGE_HOOK = webkit.CONSOLE_HOOK
+
+    def game_place(self, page):
+        # The page's screenshot reads the canvas alone.
+        rect = page.evaluate("(() => { const r = document.getElementById('canvas')"
+                             ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+        return page.shown(tuple(int(v) for v in rect))
+
+    @classmethod
+    def start_browser(cls):
+        return webkit.WebKit()
 
 
 if __name__ == "__main__":

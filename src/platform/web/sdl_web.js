@@ -1,7 +1,8 @@
 // The web side of the video layer. In the browser the game runs on
 // Emscripten's own SDL 1.2, which draws on a canvas. It serves every call the
-// game makes but three, and those are mended here, so that the game above
-// runs and looks as it does on the desktop:
+// game makes but three (SDL_DisplayFormat, SDL_SetColorKey, SDL_WaitEvent);
+// those, and a few of its ways, are mended here, so that the game above runs
+// and looks as it does on the desktop:
 // - SDL_DisplayFormat is missing. It becomes a copy of the picture made
 //   opaque, since the desktop's display format has no alpha channel.
 // - SDL_SetColorKey is taken and ignored. A canvas blit knows alpha, not
@@ -9,13 +10,23 @@
 //   transparent instead, and a blit leaves them undrawn.
 // - Every picture is read back from its canvas, here and in Emscripten's
 //   SDL; the browser warns unless a canvas says so when it is made, so
-//   every 2D canvas is made to say so.
+//   every 2D canvas is made to say so. The page's own canvas, the window,
+//   is asked for opaque: every frame covers it whole, and the browser then
+//   has no see-through layer to blend.
 // - A held key repeats in the browser, keydown after keydown, where SDL on
 //   the desktop sends one press until the release. The paddle adds up
 //   presses, so the repeats are dropped before the game polls.
 // - SDL_WaitEvent is missing. It becomes what it is in SDL 1.2 on the
 //   desktop, a poll every 10 ms until an event comes, with the browser
 //   given its turn in between, as SDL_Delay gives it.
+// - Emscripten's SDL hears of the page going away through "unload", which
+//   keeps browsers from putting the page in their back/forward cache. It
+//   hears "pagehide" instead, and only when the page is not kept there: a
+//   page brought back with Back or Forward goes on with its game.
+// Beside those, for tests only and off unless a test starts it, the frames
+// the game shows are logged as the desktop's test shim logs them
+// (Module.testDrawLog); all a player's frames pay is keeping the blits of
+// the frame being drawn.
 mergeInto(LibraryManager.library, {
   // Rewrites every pixel of a surface's canvas with `change(rgba, i)`, i
   // being the index of a pixel's red byte, and brings the surface's pixel
@@ -33,16 +44,87 @@ mergeInto(LibraryManager.library, {
     data.locked--;
   },
 
-  // Runs once as the script starts, before SDL makes any canvas.
+  // Runs once as the script starts, before SDL makes any canvas. The names
+  // are quoted: the build's minifier would rename them otherwise.
   $kelvoraReadableCanvases: function() {},
   $kelvoraReadableCanvases__postset:
       '(function() {' +
       '  var getContext = HTMLCanvasElement.prototype.getContext;' +
       '  HTMLCanvasElement.prototype.getContext = function(type, attributes) {' +
-      '    if (type === "2d") attributes = Object.assign({willReadFrequently: true}, attributes);' +
+      '    if (type === "2d") {' +
+      '      attributes = Object.assign({"willReadFrequently": true}, attributes);' +
+      '      if (this === Module["canvas"]) attributes["alpha"] = false;' +
+      '    }' +
       '    return getContext.call(this, type, attributes);' +
       '  };' +
+      '  var listen = window.addEventListener;' +
+      '  window.addEventListener = function(type, listener, options) {' +
+      '    if (type !== "unload") return listen.call(this, type, listener, options);' +
+      '    listen.call(this, "pagehide", function(e) {' +
+      '      if (!e.persisted) listener({"type": "unload"});' +
+      '    }, options);' +
+      '  };' +
       '})();',
+
+  // The test log: the blits onto the window since the last flip, eight
+  // numbers each as the desktop's shim writes them (the source's width and
+  // height, its clip or -1s, the position); the frames shown since a test
+  // started the log, the key events the game took, each with the number of
+  // frames shown before it, and the captions it set, the one it showed then
+  // first.
+  $kelvoraDrawLog: {drawing: [], shown: [], frames: null, keys: null, caption: null,
+                    captions: null},
+  $kelvoraDrawLog__postset:
+      'Module["testDrawLog"] = {' +
+      '  "start": function() {' +
+      '    kelvoraDrawLog.frames = kelvoraDrawLog.shown.length ? [kelvoraDrawLog.shown.slice()] : [];' +
+      '    kelvoraDrawLog.keys = [];' +
+      '    kelvoraDrawLog.captions = kelvoraDrawLog.caption === null ? [] : [kelvoraDrawLog.caption];' +
+      '  },' +
+      '  "read": function(from, keysFrom, captionsFrom) {' +
+      '    return JSON.stringify({"frames": (kelvoraDrawLog.frames || []).slice(from),' +
+      '                           "keys": (kelvoraDrawLog.keys || []).slice(keysFrom),' +
+      '                           "captions": (kelvoraDrawLog.captions || []).slice(captionsFrom)});' +
+      '  }' +
+      '};',
+
+  SDL_WM_SetCaption__deps: ['$kelvoraDrawLog'],
+  SDL_WM_SetCaption__sig: 'vii',
+  SDL_WM_SetCaption: function(title, icon) {
+    if (!title) return;
+    var text = UTF8ToString(title);
+    var log = kelvoraDrawLog;
+    log.caption = text;
+    if (log.captions) log.captions.push(text);
+    if (typeof setWindowTitle != 'undefined') setWindowTitle(text);
+  },
+
+  SDL_UpperBlit__deps: ['$SDL', '$kelvoraDrawLog'],
+  SDL_UpperBlit__sig: 'iiiii',
+  SDL_UpperBlit: function(src, srcrect, dst, dstrect) {
+    // Before the blit, which clips dstrect in place.
+    if (dst === SDL.screen && SDL.surfaces[src]) {
+      var from = SDL.surfaces[src];
+      var clip = srcrect ? SDL.loadRect(srcrect) : {x: -1, y: -1, w: -1, h: -1};
+      var at = dstrect ? SDL.loadRect(dstrect) : {x: 0, y: 0};
+      kelvoraDrawLog.drawing.push(from.width, from.height, clip.x, clip.y, clip.w, clip.h,
+                                  at.x, at.y);
+    }
+    return SDL.blitSurface(src, srcrect, dst, dstrect, false);
+  },
+
+  // The canvas shows what was blitted at once; a flip only ends a frame.
+  SDL_Flip__deps: ['$kelvoraDrawLog'],
+  SDL_Flip__sig: 'ii',
+  SDL_Flip: function(surf) {
+    var log = kelvoraDrawLog;
+    if (log.frames) log.frames.push(log.drawing.slice());
+    var shown = log.shown;
+    log.shown = log.drawing;
+    log.drawing = shown;
+    log.drawing.length = 0;
+    return 0;
+  },
 
   SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraReadableCanvases'],
   SDL_DisplayFormat: function(surf) {
@@ -69,16 +151,21 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  SDL_PollEvent__deps: ['$SDL'],
+  SDL_PollEvent__deps: ['$SDL', '$kelvoraDrawLog'],
   SDL_PollEvent__sig: 'ii',
   SDL_PollEvent: function(ptr) {
     // Most polls find the queue empty: they cost nothing here.
-    if (SDL.events.length) {
-      SDL.events = SDL.events.filter(function(e) {
-        return !(e.type === 'keydown' && e.repeat);
-      });
+    if (!SDL.events.length) return SDL.pollEvent(ptr);
+    SDL.events = SDL.events.filter(function(e) {
+      return !(e.type === 'keydown' && e.repeat);
+    });
+    var next = SDL.events[0];
+    var taken = SDL.pollEvent(ptr);
+    var log = kelvoraDrawLog;
+    if (taken && log.keys && next && (next.type === 'keydown' || next.type === 'keyup')) {
+      log.keys.push([log.frames.length, next.type, next.key]);
     }
-    return SDL.pollEvent(ptr);
+    return taken;
   },
 
 #if ASYNCIFY

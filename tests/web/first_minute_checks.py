@@ -1,0 +1,261 @@
+"""The checks of what a player meets before and around the game, which each
+engine's suite runs in a class of its own: the page while the game loads
+(seen, said, and no key or tap counted before the game can take it), a kept
+build that heals when the browser's storage loses it, each failure to keep
+offline play said on the page, the page under a strict security policy,
+offline too, Back and Forward, and the page's landmarks and names.
+
+Each test serves a copy of the site at an address of its own."""
+import base64
+import hashlib
+import os
+import time
+
+import kit
+import sites
+from app_checks import CONTROLLED, HOW, KEPT, LINE, NOT_KEPT, WORKER, AppPages
+from kit.pages import RUNNING, DrawLog
+from webbuild import SITE, require
+
+# The policy the README gives a host: nothing inline, nothing from
+# elsewhere. Reports of what it blocks are posted to the test's site.
+STRICT_POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
+                 "img-src 'self' blob: data:; connect-src 'self'; worker-src 'self'; "
+                 "manifest-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
+                 "frame-ancestors 'none'")
+REPORTS = "/policy-reports"
+# Runs only where the page's policy lets inline script run.
+INLINE_PROBE = """(() => {
+  const s = document.createElement("script");
+  s.textContent = "window.kelvoraInlineRan = true";
+  document.head.appendChild(s);
+  return window.kelvoraInlineRan === true;
+})()"""
+# What a failed cache write of a browser whose storage is full looks like,
+# put at the top of a copy of the worker.
+FULL_STORAGE = (b"Cache.prototype.put = function () {\n"
+                b"  return Promise.reject(new DOMException('full', 'QuotaExceededError'));\n"
+                b"};\n")
+EMPTY_STORAGE = """(async () => {
+  for (const name of await caches.keys()) await caches.delete(name);
+  return true;
+})()"""
+LOSE_WASM = """(async () => {
+  for (const name of await caches.keys()) await (await caches.open(name)).delete("index.wasm");
+  return true;
+})()"""
+# Where each text of the page stands: the names of the landmarks around it.
+TEXTS = """(() => {
+  const found = [], walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.textContent.trim() || node.parentElement.closest("script")) continue;
+    const landmark = node.parentElement.closest("main, header, footer, nav, aside, [role]");
+    found.push([node.textContent.trim().slice(0, 30), landmark ? landmark.localName : null]);
+  }
+  return found;
+})()"""
+
+
+class FirstMinuteChecks(AppPages):
+    """Mixed into an engine's TestCase of its own: start_browser() gives the
+    engine; BFCACHE says whether it keeps pages for Back and Forward."""
+
+    BFCACHE = True
+
+    @classmethod
+    def start_browser(cls):
+        raise NotImplementedError
+
+    @classmethod
+    def setUpClass(cls):
+        require(os.path.join(SITE, "index.html"))
+        cls.browser = cls.enterClassContext(cls.start_browser())
+
+    def setUp(self):
+        self.pages = []
+
+    def tearDown(self):
+        for page in self.pages:
+            page.close()
+
+    def tab(self, width=800, height=800):
+        page = self.browser.new_page()
+        self.pages.append(page)
+        page.viewport(width, height)
+        return page
+
+    def line(self, page):
+        return page.evaluate(LINE)
+
+    def game_place(self, page):
+        """The game's place on the page, as the player sees it."""
+        rect = page.evaluate("(() => { const r = document.getElementById('canvas')"
+                             ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+        return page.screenshot(tuple(int(v) for v in rect))
+
+    def test_while_the_game_loads_the_page_says_so_and_counts_no_key(self):
+        for held in ("index.wasm", "index.data"):
+            with self.subTest(held):
+                site = self.app_site()
+                release = site.hold(held)
+                page = self.tab()
+                page.navigate(site.url)
+                self.until(lambda: self.line(page).startswith("Loading the game"),
+                           "the line says the game loads")
+                # The game's place shows it loading: not one colour.
+                shot = self.until(lambda: (lambda s: len(s.getcolors(1 << 16) or [1, 2]) > 1 and s)(
+                    self.game_place(page)), "the game's place shows it loading")
+                self.assertGreater(len(shot.getcolors(1 << 16)), 1)
+                # A download that stalls is said after a while.
+                self.until(lambda: self.line(page).startswith("Still loading the game"),
+                           "the line says the game is still loading")
+                # A key while it loads reaches no game and counts for nothing.
+                page.key("Right")
+                page.key("space")
+                release.set()
+                self.until(lambda: page.evaluate(RUNNING), "the game starts")
+                self.until(lambda: self.line(page) == HOW, "the line on how to play")
+                log = DrawLog(page)
+                self.assertEqual(kit.ball_centre(self.board(page)), kit.BALL_START,
+                                 "a key while it loaded launched the ball")
+                # The first key after it launches the ball.
+                page.key("a")
+                frames = self.until(lambda: (lambda f: len(f) > 50 and f)(log.frames()),
+                                    "fifty frames of flight")
+                self.assertNotEqual({kit.ball_in(f) for f in frames[1:]}, {kit.BALL_START})
+                self.assertEqual({kit.paddle_in(f) for f in frames}, {kit.PADDLE_START},
+                                 "a key made while the game loaded steered it")
+
+    def test_a_kept_build_that_loses_files_is_kept_again_and_plays_offline(self):
+        for what, lose in (("all of the browser's storage emptied", EMPTY_STORAGE),
+                           ("only the wasm lost", LOSE_WASM)):
+            with self.subTest(what):
+                site = self.app_site()
+                page = self.visit(site)
+                self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
+                self.assert_kept(page, site, "the first visit")
+                page.evaluate(lose)
+                self.assertNotEqual(self.kept(page), {site.build_id(): site.kept_whole()})
+                # The next online visit keeps it again, whole.
+                self.visit(site, page)
+                self.until(lambda: self.kept(page) == {site.build_id(): site.kept_whole()},
+                           f"{what}: the build kept again")
+                self.offline(site, page, what)
+
+    def failing_site(self, why):
+        """A site on which keeping the build for offline play fails, as each
+        of the failures a player can meet."""
+        site = self.app_site()
+        if why == "storage":
+            site.write("service-worker.js", FULL_STORAGE + site.read("service-worker.js"))
+        elif why == "worker":
+            site.answer("service-worker.js", 200, site.read("service-worker.js"), "text/plain")
+        elif why == "changed":
+            # A host that writes something of its own into every page.
+            page = site.read("index.html").replace(b"</body>", b"<!-- served by a host -->\n</body>")
+            site.answer("", 200, page)
+            site.answer("index.html", 200, page)
+        return site
+
+    def test_each_failure_to_keep_offline_play_is_said_while_the_game_plays(self):
+        for why in ("storage", "worker", "changed"):
+            with self.subTest(why):
+                site = self.failing_site(why)
+                page = self.visit(site)
+                self.until(lambda: self.line(page) == HOW + " " + NOT_KEPT[why], "the line says why")
+                self.assertEqual(self.kept(page), {}, "a build is half kept")
+                self.assertFalse(page.evaluate(CONTROLLED))
+                self.assert_plays(page, why)
+
+    def test_a_worker_changed_alone_that_fails_to_install_leaves_the_kept_build(self):
+        site = self.app_site()
+        page = self.visit(site)
+        self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
+        kept = self.kept(page)
+        # A worker changed in its code alone, here by its host, whose install
+        # fails as one on a full storage does: the kept build stays whole.
+        site.write("service-worker.js", FULL_STORAGE + site.read("service-worker.js"))
+        site.forget()
+        self.visit(site, page)
+
+        def tried():
+            worker = page.evaluate(WORKER)
+            return site.asked("service-worker.js") and not worker["installing"]
+        self.until(tried, "the changed worker is tried")
+        self.assertFalse(page.evaluate(WORKER)["waiting"])
+        self.assertEqual(self.kept(page), kept, "the kept build changed")
+        self.offline(site, page, "the kept build")
+
+    def test_under_a_strict_security_policy_it_plays_offline_too(self):
+        policy = STRICT_POLICY
+        hook = self.PAGE_HOOK.strip()
+        if hook:
+            # The engine's own probe in the page, and nothing more, let in.
+            body = hook[hook.index(">") + 1:hook.rindex("</script>")]
+            digest = base64.b64encode(hashlib.sha256(body.encode()).digest()).decode()
+            policy = policy.replace("script-src 'self'", f"script-src 'self' 'sha256-{digest}'")
+        site = sites.Site(self.PAGE_HOOK, headers={
+            "Content-Security-Policy": f"{policy}; report-uri {REPORTS}"})
+        self.addCleanup(site.close)
+        page = self.visit(site)
+        self.until(lambda: self.line(page) == HOW, "the line on how to play")
+        self.assert_plays(page, "under the policy")
+        self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
+        self.assert_kept(page, site, "under the policy")
+        # By now whatever the policy blocked in the page's start is reported.
+        self.assertEqual(site.posts, [], "the policy blocked something")
+        # Then the policy is seen in force, online and offline.
+        self.assertFalse(page.evaluate(INLINE_PROBE), "the policy is not in force")
+        self.offline(site, page, "under the policy")
+        site.stop()
+        try:
+            self.visit(site, page)
+            self.until(lambda: self.line(page) == HOW, "offline: the line on how to play")
+            self.assertFalse(page.evaluate(INLINE_PROBE), "offline, the policy is not in force")
+        finally:
+            site.start()
+
+    def test_back_and_forward_bring_the_page_back_as_it_was(self):
+        site = self.app_site()
+        site.answer("elsewhere.html", 200, b"<!doctype html><title>Elsewhere</title><p>Elsewhere.")
+        page = self.visit(site)
+        self.assert_plays(page, "before leaving")
+        log = DrawLog(page)
+        page.evaluate("window.kelvoraStayed = true")
+        for _ in range(2):
+            page.navigate(site.url + "elsewhere.html")
+            self.until(lambda: page.evaluate("document.title") == "Elsewhere", "the other page")
+            page.evaluate("setTimeout(() => history.back()), true")
+            self.until(lambda: page.evaluate("document.readyState === 'complete' && "
+                                             "document.getElementById('canvas') !== null"),
+                       "the game's page again")
+            if not self.BFCACHE:
+                self.until(lambda: page.evaluate(RUNNING), "the game starts again")
+                return
+            self.assertTrue(page.evaluate("window.kelvoraStayed === true"),
+                            "the page was loaded anew")
+            # The game goes on where it was: its log goes on growing, and
+            # the ball was never put back on the paddle.
+            shown = len(log.frames())
+            self.until(lambda: len(log.frames()) > shown + 10, "the game going on")
+            self.assertNotIn(kit.BALL_START, [kit.ball_in(f) for f in log.frames()[1:]])
+            page.evaluate("setTimeout(() => history.forward()), true")
+            self.until(lambda: page.evaluate("document.title") == "Elsewhere", "forward again")
+            page.evaluate("setTimeout(() => history.back()), true")
+            self.until(lambda: page.evaluate("window.kelvoraStayed === true"), "back again")
+
+    def test_the_page_has_its_landmarks_a_heading_a_description_and_a_named_game(self):
+        site = self.app_site()
+        page = self.visit(site)
+        self.until(lambda: self.line(page) == HOW, "the line on how to play")
+        description = page.evaluate(
+            "(m => m && m.content)(document.querySelector('meta[name=description]'))")
+        self.assertGreater(len(description or ""), 50, description)
+        self.assertEqual(page.evaluate("Array.from(document.querySelectorAll('h1'), "
+                                       "h => h.textContent)"), ["Kelvora"])
+        self.assertEqual([t for t in page.evaluate(TEXTS) if t[1] != "main"], [],
+                         "text outside every landmark")
+        name = page.evaluate("document.getElementById('canvas').getAttribute('aria-label')")
+        self.assertTrue(name and "Kelvora" in name, name)
+        self.assertEqual(page.evaluate("document.getElementById('canvas').getAttribute('role')"),
+                         "img")

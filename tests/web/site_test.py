@@ -1,0 +1,111 @@
+"""The built site as files, without a browser: the page names only files of
+its own that the worker keeps, with nothing inline, and the worker's build id
+follows every input of the kept build."""
+import html.parser
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+import kit
+import sites
+from webbuild import SITE, require
+
+
+class Names(html.parser.HTMLParser):
+    """What a page names (src and href of its elements, by tag), and what it
+    holds inline: scripts with a body, style elements and attributes, and
+    handlers (on... attributes)."""
+
+    def __init__(self):
+        super().__init__()
+        self.named, self.inline, self.open_script = [], [], False
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        for name in ("src", "href"):
+            if attrs.get(name):
+                self.named.append((tag, attrs.get("rel"), attrs[name]))
+        self.inline += [f"{tag} {name}" for name in attrs if name.startswith("on") or name == "style"]
+        if tag == "style":
+            self.inline.append("style")
+        self.open_script = tag == "script"
+
+    def handle_endtag(self, tag):
+        self.open_script = False
+
+    def handle_data(self, data):
+        if self.open_script and data.strip():
+            self.inline.append("script " + data.strip()[:40])
+
+
+class SiteTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        require(os.path.join(SITE, "index.html"))
+
+    def setUp(self):
+        self.site = sites.Site()
+        self.addCleanup(self.site.close)
+        self.site.stop()  # only its files are read here
+        names = Names()
+        names.feed(self.site.read("index.html").decode())
+        self.names = names
+
+    def test_the_page_names_only_kept_files_of_its_own_and_holds_nothing_inline(self):
+        kept = self.site.worker_files()
+        self.assertEqual(self.names.inline, [], "inline in the page")
+        named = [(tag, rel, address) for tag, rel, address in self.names.named]
+        self.assertTrue(named)
+        for tag, rel, address in named:
+            with self.subTest(address):
+                self.assertNotIn(":", address, "from elsewhere")
+                # Offline, the page finds everything it names.
+                self.assertIn(address, kept, f"{tag} {rel or ''} not kept")
+        for own in ("page.js", "page.css", "icon.png", "manifest.json"):
+            self.assertIn(own, [address for _, _, address in named])
+
+    def test_the_manifest_names_only_files_of_the_site(self):
+        with open(self.site.path("manifest.json")) as f:
+            manifest = json.load(f)
+        for each in manifest["icons"] + manifest["screenshots"]:
+            with self.subTest(each["src"]):
+                self.assertTrue(os.path.isfile(self.site.path(each["src"])))
+
+    def test_the_build_id_follows_every_file_and_the_worker_itself(self):
+        first = self.site.build_id()
+        self.site.write_worker()
+        self.assertEqual(self.site.build_id(), first, "the same build, another id")
+        folder = tempfile.mkdtemp(prefix="kelvora-worker-")
+        self.addCleanup(shutil.rmtree, folder)
+        template = os.path.join(folder, "service-worker.js.in")
+        with open(os.path.join(kit.SOURCE, "web", "service-worker.js.in"), "rb") as f:
+            source = f.read()
+
+        def worker_changed(site):
+            # A fix to the worker alone.
+            with open(template, "wb") as f:
+                f.write(source + b"\n// A fix.\n")
+            site.write_worker(template)
+
+        def file_changed(name):
+            def change(site):
+                site.write(name, site.read(name) + b"\n")
+                site.write_worker()
+            return change
+        changes = {"the worker's own code": worker_changed,
+                   **{name: file_changed(name) for name in ("page.js", "page.css", "icon.png",
+                                                            "index.html")}}
+        ids = {first}
+        for what, change in changes.items():
+            with self.subTest(what):
+                site = sites.Site()
+                self.addCleanup(site.close)
+                change(site)
+                self.assertNotIn(site.build_id(), ids, f"{what} changed, the same id")
+                ids.add(site.build_id())
+
+
+if __name__ == "__main__":
+    unittest.main()
