@@ -110,10 +110,12 @@ class ImageData {
   // False if the data ends first.
   bool skip(std::uint64_t count) {
     while (count > 0) {
-      if (left_ == 0 && byte() < 0) {
-        return false;
-      } else if (left_ == 0) {
-        --count;  // the byte just read
+      if (left_ == 0) {
+        // Into the next chunk, past its first byte.
+        if (byte() < 0) {
+          return false;
+        }
+        --count;
         continue;
       }
       const std::uint64_t here = count < left_ ? count : left_;

@@ -9,8 +9,10 @@ and the readers of what it shows.
 """
 from .cases import BUILD, WindowTest, require_build
 from .checks import (BALL_START, EITHER, FAILS, JPEG_TOLERANCE, LEFT_EDGE, PADDLE_START, PLAYS,
-                     RIGHT_EDGE, VAST_PICTURES, EndingChecks, PictureChecks, PlayChecks,
-                     broken_pictures, paddle_at_rest)
+                     RIGHT_EDGE, EndingChecks, PictureChecks, PlayChecks, broken_pictures,
+                     paddle_at_rest)
+# Picture files that cost a decoder much, made at test time where they are large.
+from .costly import VAST_PICTURES, costly_pictures, rescanned_jpeg
 from .display import OtherWindow, XServer
 from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, blit_kind, read_draw_log,
                       replay_lines)
