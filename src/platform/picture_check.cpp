@@ -93,12 +93,16 @@ class ImageData {
  public:
   ImageData(Reader& in, std::uint32_t first_length) : in_(in), left_(first_length) {}
 
-  // -1 past the last IDAT chunk.
+  // -1 past the last IDAT chunk, and from then on.
   int byte() {
     while (left_ == 0) {
+      if (ended_) {
+        return -1;
+      }
       unsigned char chunk[8];
       in_.skip(4);  // the CRC
       if (!in_.read(chunk, sizeof chunk) || std::memcmp(chunk + 4, "IDAT", 4) != 0) {
+        ended_ = true;
         return -1;
       }
       left_ = big_endian(chunk, 4);
@@ -129,6 +133,7 @@ class ImageData {
  private:
   Reader& in_;
   std::uint32_t left_;
+  bool ended_ = false;
 };
 
 // How far a zlib stream inflates, counted without its bytes: each literal
