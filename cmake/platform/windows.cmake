@@ -25,7 +25,10 @@ set_target_properties(PkgConfig::SDL PROPERTIES INTERFACE_LINK_LIBRARIES "${sdl_
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 add_library(kelvora_image STATIC ${PROJECT_SOURCE_DIR}/src/platform/windows/image_load.cpp)
-target_include_directories(kelvora_image PUBLIC ${PROJECT_SOURCE_DIR}/src/platform/windows)
+# The loader holds to the limits of the look at a picture
+# (platform/picture_check.h), which it reads from the layer above its folder.
+target_include_directories(kelvora_image PUBLIC ${PROJECT_SOURCE_DIR}/src/platform/windows
+                                         PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(kelvora_image PUBLIC PkgConfig::SDL PRIVATE PNG::PNG JPEG::JPEG)
 add_library(kelvora_sdl INTERFACE)
 target_link_libraries(kelvora_sdl INTERFACE kelvora_image PkgConfig::SDL)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/picture_check.h"
 #include "platform/window_icon.h"
 
 SDL_Event event;
@@ -40,6 +41,11 @@ bool is_regular_file(const std::string& file_name) {
 
 SDL_Surface* load_sprite(std::string file_name) {
   if (!is_regular_file(file_name)) {
+    return nullptr;
+  }
+  // A file that could make the decoder take minutes or gigabytes before it
+  // gave up, or drew the picture after all, is refused as a broken one is.
+  if (look_at_picture(file_name.c_str()) != PictureVerdict::kFits) {
     return nullptr;
   }
   SDL_Surface* loaded = IMG_Load(file_name.c_str());

@@ -13,8 +13,10 @@ KELVORA_BUILD names (kit.build() tells what it holds).
 from .build import MissingBuild, build
 from .cases import WindowTest
 from .checks import (BALL_START, EITHER, FAILS, JPEG_TOLERANCE, LEFT_EDGE, PADDLE_START, PLAYS,
-                     RIGHT_EDGE, VAST_PICTURES, EndingChecks, PictureChecks, PlayChecks,
-                     WindowIconChecks, broken_pictures, paddle_at_rest)
+                     RIGHT_EDGE, EndingChecks, PictureChecks, PlayChecks, WindowIconChecks,
+                     broken_pictures, paddle_at_rest)
+# Picture files that cost a decoder much, made at test time where they are large.
+from .costly import VAST_PICTURES, costly_pictures, rescanned_jpeg
 from .display import OtherWindow, XServer
 from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, ball_in, blit_kind, paddle_in,
                       read_captions, read_draw_log, replay_lines)

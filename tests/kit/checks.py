@@ -17,8 +17,9 @@ import zlib
 
 from PIL import Image
 
-from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, NO_PICTURE, NO_WINDOW,
-                    OK, PICTURES, RATE_CAP, caption_rate)
+from .costly import VAST_PICTURES, cmyk_jpeg, fixture
+from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, NO_PICTURE, NO_WINDOW, OK, PICTURES,
+                    RATE_CAP, caption_rate)
 from .game import PATIENCE, until
 from .drawlog import BALL, PADDLE
 from .icons import ICONS, WINDOW_ICON_SIZE, icon_differences, window_icons
@@ -243,23 +244,6 @@ class WindowIconChecks(Played):
 FAILS, PLAYS, EITHER = "fails", "plays", "either"
 
 
-# Files of a few hundred bytes in tests/fixtures that claim a vast picture,
-# or a vast chunk, and the picture each stands in for. The Windows game and
-# its loader must fail each as fast, and in as little memory, as an empty
-# picture.
-VAST_PICTURES = {
-    "progressive-30000x30000.jpg": "universe.jpg",
-    "baseline-8256x65322.jpg": "universe.jpg",
-    "rgba-16000x32000.png": "brick.png",
-    "exif-310988878.png": "ball.png",
-}
-
-
-def fixture(name):
-    with open(os.path.join(FIXTURES, name), "rb") as f:
-        return f.read()
-
-
 def broken_pictures():
     """Pictures that are not what the game can draw, each with what the game
     must do with it: FAILS (status 2), PLAYS (loaded after all: the game
@@ -292,11 +276,14 @@ def broken_pictures():
         "PNG too large": ({"brick.png": forged_png}, FAILS),
         "JPEG too large": ({"universe.jpg": forged_jpg}, FAILS),
         "a folder": ({"brick.png": os.mkdir}, FAILS),
-        # Two of them here: the other two take Debian's SDL_image seconds
-        # and gigabytes before it gives up or draws the rest grey, which
-        # the Linux game cannot help; the Windows suites meet all four.
-        **{f"{name}, a vast size claimed": ({VAST_PICTURES[name]: fixture(name)}, FAILS)
-           for name in ("progressive-30000x30000.jpg", "rgba-16000x32000.png")},
+        # Each refused before it is decoded, which would take a decoder
+        # seconds and gigabytes (kit.costly_pictures holds the game to
+        # that).
+        **{f"{name}, a vast size claimed": ({picture: fixture(name)}, FAILS)
+           for name, picture in VAST_PICTURES.items()},
+        # Print colours: the desktop's SDL_image would draw them with red
+        # for blue and no black; refused alike on every platform.
+        "a CMYK JPEG": ({"universe.jpg": cmyk_jpeg()}, FAILS),
         # Cut short in its pixels and closed with the end marker.
         "jpeg cut in its pixels and closed": (
             {"universe.jpg": jpg[: len(jpg) // 2] + b"\xff\xd9"}, EITHER),
@@ -307,6 +294,10 @@ def broken_pictures():
         "a FIFO": ({"board.png": os.mkfifo}, FAILS),
         "a link to a FIFO": ({"universe.jpg": link_to_fifo}, FAILS),
         "a device": ({"ball.png": lambda path: os.symlink("/dev/zero", path)}, FAILS),
+        # Asked whether it is a file, the system answers with an error (too
+        # many links), which must end the game with 2 as any other.
+        "a link to itself": ({"brick.png": lambda path: os.symlink(os.path.basename(path), path)},
+                             FAILS),
         "a link to a picture": (
             {"board.png": lambda path: os.symlink(os.path.join(ASSETS, "board.png"), path)},
             PLAYS),

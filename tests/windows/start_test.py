@@ -25,12 +25,18 @@ class StartTest(kit.WineTest):
         return folder
 
     def game_folder(self, replace=None):
-        """A copy of the game's folder, some of its pictures replaced."""
+        """A copy of the game's folder, some of its pictures replaced: by the
+        bytes given, or made at their path by a callable."""
         folder = self.scratch()
         shutil.copytree(self.folder, folder, dirs_exist_ok=True)
         for name, data in (replace or {}).items():
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
+            path = os.path.join(folder, name)
+            if callable(data):
+                os.remove(path)
+                data(path)
+            else:
+                with open(path, "wb") as f:
+                    f.write(data)
         return folder
 
     def from_elsewhere(self, folder, **kwargs):
@@ -89,19 +95,19 @@ class StartTest(kit.WineTest):
             cpu, peak = map(float, f.read().split())
         return cpu, peak, time.time() - started
 
-    def test_vast_pictures_end_as_fast_and_small_as_an_empty_one(self):
-        """Each ends with status 2 in about the CPU time and the memory of
-        an empty picture's failure in the same prefix: the game's own
-        seconds, which a busy machine changes little, where it would change
-        its wall-clock time."""
+    def test_costly_pictures_end_as_fast_and_small_as_an_empty_one(self):
+        """Each picture file known to have cost a decoder seconds or
+        gigabytes ends the game with status 2 in about the CPU time and the
+        memory of an empty picture's failure in the same prefix: the game's
+        own seconds, which a busy machine changes little, where it would
+        change its wall-clock time."""
         floor = self.fail_and_measure({"universe.jpg": b""})
         print(f"\nempty picture: {floor[0]:.2f} s of CPU, {floor[1]:.0f} MB, "
               f"{floor[2]:.1f} s", file=sys.stderr)
-        for name, picture in kit.VAST_PICTURES.items():
-            with self.subTest(name):
-                with open(os.path.join(kit.FIXTURES, name), "rb") as f:
-                    cpu, peak, wall = self.fail_and_measure({picture: f.read()})
-                print(f"{name}: {cpu:.2f} s of CPU, {peak:.0f} MB, {wall:.1f} s",
+        for what, (picture, make) in kit.costly_pictures().items():
+            with self.subTest(what):
+                cpu, peak, wall = self.fail_and_measure({picture: make})
+                print(f"{what}: {cpu:.2f} s of CPU, {peak:.0f} MB, {wall:.1f} s",
                       file=sys.stderr)
                 self.assertLess(cpu - floor[0], 1.0)
                 self.assertLess(peak - floor[1], 100)

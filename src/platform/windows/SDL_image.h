@@ -13,16 +13,13 @@ extern "C" {
 // A new software surface holding the PNG or JPEG picture in file: 24-bit
 // RGB, or 32-bit RGBA where the picture has transparency. Null, with
 // SDL_GetError saying why, for a file that cannot be read, any other
-// format, a truncated or corrupt picture, or one wider or higher than
-// KELVORA_PICTURE_SIDE_MAX pixels, which is refused before anything of its
-// size is allocated or decoded.
+// format, a truncated or corrupt picture, or one beyond the limits of
+// platform/picture_check.h (wider or higher than kPictureSideMax pixels, more
+// than kPictureScanMax scans, a file larger than kPictureFileMax), which is
+// refused before anything of its size is allocated or decoded. A PNG's
+// data after its last row is not read.
 SDL_Surface* IMG_Load(const char* file);
 
 #ifdef __cplusplus
 }
 #endif
-
-// The widest and highest picture the loader takes: far beyond any picture a
-// 480 by 640 game draws, and small enough that no file can make the loader
-// take more than a few hundred megabytes or more than a moment.
-#define KELVORA_PICTURE_SIDE_MAX 4096

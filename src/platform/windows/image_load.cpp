@@ -1,12 +1,17 @@
 // IMG_Load for Windows over libpng and libjpeg-turbo. Both libraries report
 // errors by longjmp back to the decoding function, so each decoder keeps
-// only plain pointers across the jump and frees them on both paths.
+// only plain pointers across the jump and frees them on both paths. The
+// game looks at every picture before it loads it (platform/picture_check.h);
+// this holds to the same limits for whatever that look lets through.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "SDL_image.h"
+#include "platform/picture_check.h"
 
 // After <cstdio>: libjpeg's headers want FILE and size_t declared first,
 // and jerror.h wants jpeglib.h, so their order is kept as it stands.
@@ -19,8 +24,7 @@
 namespace {
 // Also well within SDL 1.2's 16-bit pitch and int-sized surfaces.
 bool fits_limit(unsigned long width, unsigned long height) {
-  return width > 0 && height > 0 && width <= KELVORA_PICTURE_SIDE_MAX &&
-         height <= KELVORA_PICTURE_SIDE_MAX;
+  return width > 0 && height > 0 && width <= kPictureSideMax && height <= kPictureSideMax;
 }
 
 // No chunk that the loader reads comes near this (a palette is 768 bytes);
@@ -46,13 +50,29 @@ struct Bytes {
   size_t at;
 };
 
+// What load_png's setjmp gives when the last row is in.
+constexpr int kPngWhole = 2;
+
+struct PngInput {
+  Bytes* bytes;
+  png_uint_32 height;  // 0 until the rows are read
+};
+
 void read_png_bytes(png_structp png, png_bytep out, png_size_t count) {
-  Bytes* in = static_cast<Bytes*>(png_get_io_ptr(png));
-  if (in->size - in->at < count) {
+  PngInput* in = static_cast<PngInput*>(png_get_io_ptr(png));
+  // Once the last row of the last pass is in, libpng would go on to inflate
+  // the rest of the image data only to warn that there is too much of it:
+  // a few megabytes can inflate to gigabytes. The picture is whole: stop.
+  if (in->height > 0 &&
+      (png_get_current_pass_number(png) >= 7 || png_get_current_row_number(png) >= in->height)) {
+    png_longjmp(png, kPngWhole);
+  }
+  Bytes* bytes = in->bytes;
+  if (bytes->size - bytes->at < count) {
     png_error(png, "the picture is cut short");
   }
-  std::memcpy(out, in->data + in->at, count);
-  in->at += count;
+  std::memcpy(out, bytes->data + bytes->at, count);
+  bytes->at += count;
 }
 
 void png_failed(png_structp png, png_const_charp message) {
@@ -62,7 +82,7 @@ void png_failed(png_structp png, png_const_charp message) {
 
 void png_warned(png_structp, png_const_charp) {}
 
-SDL_Surface* load_png(Bytes* in) {
+SDL_Surface* load_png(Bytes* bytes) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
   if (png == nullptr) {
     SDL_SetError("PNG: out of memory");
@@ -76,18 +96,26 @@ SDL_Surface* load_png(Bytes* in) {
   }
   SDL_Surface* volatile surface = nullptr;
   png_bytep* volatile rows = nullptr;
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    std::free(rows);
-    SDL_FreeSurface(surface);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return nullptr;
+  PngInput in{bytes, 0};
+  switch (setjmp(png_jmpbuf(png))) {
+    case 0:
+      break;
+    case kPngWhole:
+      std::free(rows);
+      png_destroy_read_struct(&png, &info, nullptr);
+      return surface;
+    default:
+      std::free(rows);
+      SDL_FreeSurface(surface);
+      png_destroy_read_struct(&png, &info, nullptr);
+      return nullptr;
   }
-  png_set_read_fn(png, in, read_png_bytes);
+  png_set_read_fn(png, &in, read_png_bytes);
   // A header beyond the limit fails as it is read, and so does any chunk
   // whose data claims more than a chunk can need. The ancillary chunks,
   // which the game has no use for (text, colour profiles, Exif and the
   // like), are skipped unread rather than kept; tRNS and the palette stay.
-  png_set_user_limits(png, KELVORA_PICTURE_SIDE_MAX, KELVORA_PICTURE_SIDE_MAX);
+  png_set_user_limits(png, kPictureSideMax, kPictureSideMax);
   png_set_chunk_malloc_max(png, kPngChunkMax);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
@@ -124,10 +152,12 @@ SDL_Surface* load_png(Bytes* in) {
     png_error(png, "out of memory");
   }
   for (png_uint_32 y = 0; y < height; ++y) {
-    rows[y] = static_cast<png_bytep>(surface->pixels) + y * surface->pitch;
+    rows[y] = static_cast<png_bytep>(surface->pixels) + size_t{y} * surface->pitch;
   }
+  in.height = height;
+  // Returns only where libpng, past the last row, found nothing more to
+  // read; otherwise read_png_bytes ends it with the picture whole.
   png_read_image(png, rows);
-  png_read_end(png, nullptr);
   std::free(rows);
   png_destroy_read_struct(&png, &info, nullptr);
   return surface;
@@ -143,6 +173,17 @@ void jpeg_failed(j_common_ptr cinfo) {
   cinfo->err->format_message(cinfo, message);
   SDL_SetError("JPEG: %s", message);
   std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+// libjpeg decodes every scan whole before the next, whatever it holds: a
+// scan of a few bytes costs a pass over every block of the picture. Called
+// for every row of blocks that it reads, this ends the picture at the first
+// scan beyond the limit, as libjpeg-turbo advises for files not trusted.
+void jpeg_progressed(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kPictureScanMax) {
+    SDL_SetError("JPEG: more than %d scans", kPictureScanMax);
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+  }
 }
 
 // A picture whose data ends early is a broken one, though libjpeg would
@@ -162,6 +203,8 @@ SDL_Surface* load_jpeg(Bytes* in) {
   cinfo.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = jpeg_failed;
   errors.base.emit_message = jpeg_said;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = jpeg_progressed;
   SDL_Surface* volatile surface = nullptr;
   if (setjmp(errors.jump) != 0) {
     SDL_FreeSurface(surface);
@@ -169,12 +212,19 @@ SDL_Surface* load_jpeg(Bytes* in) {
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
   cinfo.mem->max_memory_to_use = kJpegMemoryMax;
   jpeg_mem_src(&cinfo, in->data, static_cast<unsigned long>(in->size));
   jpeg_read_header(&cinfo, TRUE);
   // Before jpeg_start_decompress, which allocates for the whole picture.
   if (!fits_limit(cinfo.image_width, cinfo.image_height)) {
     SDL_SetError("JPEG: the picture is too large");
+    std::longjmp(errors.jump, 1);
+  }
+  // Print colours, which the desktop's SDL_image draws with red for blue
+  // and no black: refused on every platform alike.
+  if (cinfo.num_components == 4) {
+    SDL_SetError("JPEG: the picture is in print colours (CMYK)");
     std::longjmp(errors.jump, 1);
   }
   cinfo.out_color_space = JCS_RGB;
@@ -189,7 +239,8 @@ SDL_Surface* load_jpeg(Bytes* in) {
     std::longjmp(errors.jump, 1);
   }
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = static_cast<JSAMPROW>(surface->pixels) + cinfo.output_scanline * surface->pitch;
+    JSAMPROW row =
+        static_cast<JSAMPROW>(surface->pixels) + size_t{cinfo.output_scanline} * surface->pitch;
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -197,38 +248,35 @@ SDL_Surface* load_jpeg(Bytes* in) {
   return surface;
 }
 
-// The whole file, or null; the caller frees it.
+// The whole file, or null; the caller frees it. Its size is learnt first:
+// a file larger than any picture within the limits is refused before any
+// of it is read, and no more than that size is read.
 unsigned char* read_file(const char* name, size_t* size) {
+  std::error_code error;
+  const std::uintmax_t length = std::filesystem::file_size(name, error);
+  if (error) {
+    SDL_SetError("Couldn't open %s", name);
+    return nullptr;
+  }
+  if (length > kPictureFileMax) {
+    SDL_SetError("%s is larger than any picture", name);
+    return nullptr;
+  }
   std::FILE* f = std::fopen(name, "rb");
   if (f == nullptr) {
     SDL_SetError("Couldn't open %s", name);
     return nullptr;
   }
-  unsigned char* data = nullptr;
+  // A byte more than the size, so that an empty file has a buffer too.
+  auto* data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length) + 1));
   size_t used = 0;
-  size_t room = 0;
-  bool failed = false;
-  for (;;) {
-    if (used == room) {
-      const size_t wanted = room == 0 ? 65536 : room * 2;
-      void* grown = wanted > room ? std::realloc(data, wanted) : nullptr;
-      if (grown == nullptr) {
-        // A file that does not fit in memory is no picture of ours.
-        failed = true;
-        break;
-      }
-      data = static_cast<unsigned char*>(grown);
-      room = wanted;
-    }
-    const size_t got = std::fread(data + used, 1, room - used, f);
-    used += got;
-    if (got == 0) {
-      break;
-    }
+  if (data != nullptr) {
+    used = std::fread(data, 1, static_cast<size_t>(length), f);
   }
-  failed = failed || std::ferror(f) != 0;
+  const bool failed = data == nullptr || std::ferror(f) != 0;
   std::fclose(f);
   if (failed) {
+    // A file that does not fit in memory is no picture of ours.
     std::free(data);
     SDL_SetError("Couldn't read %s", name);
     return nullptr;

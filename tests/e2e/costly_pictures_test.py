@@ -1,0 +1,51 @@
+"""No picture file makes the game take much time or memory: each file known
+to have cost it seconds of CPU or gigabytes before it was refused or drawn,
+put in place of one of its pictures, ends the game with status 2 in about
+the CPU time and the memory of an empty picture's failure. Both are the
+game's own (its CPU seconds and peak resident memory, as it ends), which a
+busy machine changes little, where it would change the time it takes."""
+import os
+import shutil
+import sys
+import unittest
+
+import kit
+
+# Beyond the floor: about a second of CPU, and 100 MB.
+CPU_OVER_FLOOR_S = 1.0
+PEAK_OVER_FLOOR_MB = 100
+
+
+class CostlyPicturesTest(kit.WindowTest):
+    """The built game, on the runtime that the test command runs it on."""
+
+    def ended(self, replace):
+        """The game started with replace's pictures; once it has ended, its
+        status, CPU seconds and peak megabytes (kit/measured_run.py)."""
+        built = self.start_kind().with_pictures(replace=replace)
+        self.addCleanup(shutil.rmtree, built.scratch, True)
+        usage = os.path.join(built.scratch, "usage.txt")
+        game = self.start(kit.Command(
+            [sys.executable, "-m", "kit.measured_run", usage, *built.argv], built.cwd,
+            dict(built.env, PYTHONPATH=os.path.dirname(os.path.dirname(kit.__file__)))))
+        status = game.wait()
+        with open(usage) as f:
+            cpu, peak = map(float, f.read().split())
+        return status, cpu, peak
+
+    def test_each_ends_with_2_as_fast_and_small_as_an_empty_picture(self):
+        status, *floor = self.ended({"universe.jpg": b""})
+        self.assertEqual(status, kit.NO_PICTURE.code)
+        print(f"\nan empty picture: {floor[0]:.2f} s of CPU, {floor[1]:.0f} MB", file=sys.stderr)
+        for what, (picture, make) in kit.costly_pictures().items():
+            with self.subTest(what):
+                status, cpu, peak = self.ended({picture: make})
+                print(f"{what}: status {status}, {cpu:.2f} s of CPU, {peak:.0f} MB",
+                      file=sys.stderr)
+                self.assertEqual(status, kit.NO_PICTURE.code)
+                self.assertLess(cpu - floor[0], CPU_OVER_FLOOR_S)
+                self.assertLess(peak - floor[1], PEAK_OVER_FLOOR_MB)
+
+
+if __name__ == "__main__":
+    unittest.main()
