@@ -23,16 +23,18 @@ from .starts import Built, fill_pictures
 PATIENCE = 120
 
 
-def until(probe, timeout=PATIENCE, interval=0.05, what="it"):
+def until(probe, timeout=PATIENCE, interval=0.05, what="it", said=None):
     """Calls probe until it gives a true value, and gives that value; fails
-    after timeout seconds."""
+    after timeout seconds, with what said() tells of the state then, if
+    given."""
     deadline = time.time() + timeout
     while True:
         value = probe()
         if value:
             return value
         if time.time() > deadline:
-            raise AssertionError(f"waited {timeout} s for {what}")
+            raise AssertionError(f"waited {timeout} s for {what}"
+                                 + (f": {said()!r}" if said else ""))
         time.sleep(interval)
 
 

@@ -66,15 +66,22 @@ class AppPages:
         self.addCleanup(site.close)
         return site
 
-    def until(self, condition, what, timeout=kit.PATIENCE):
+    def until(self, condition, what, timeout=kit.PATIENCE, said=None):
         """Polls until the condition holds; a page between two documents, as
-        when it starts again, has no answer yet."""
+        when it starts again, has no answer yet. said() tells, on a failure,
+        what was there instead."""
         def probe():
             try:
                 return condition()
             except (RuntimeError, OSError):
                 return None
-        return kit.until(probe, timeout, 0.1, what)
+
+        def telling():
+            try:
+                return said()
+            except (RuntimeError, OSError) as e:
+                return f"no answer: {e}"
+        return kit.until(probe, timeout, 0.1, what, telling if said else None)
 
     def visit(self, site, page=None):
         """The site opened in a tab, its game started."""

@@ -155,7 +155,12 @@ class AppTest(unittest.TestCase):
         page.navigate(self.site.url)
         # Until the page's document is there, no line.
         line = "(e => e ? e.textContent : '')(document.getElementById('how'))"
-        kit.until(lambda: page.evaluate(line).startswith("Loading the game"), what="loading")
+        # The line says so, and the page is laid out by its style: the game's
+        # place is where it will stay (on a busy machine the page's text can
+        # be read before its style sheet has come).
+        styled = "document.querySelector('link[rel=stylesheet]').sheet !== null"
+        kit.until(lambda: page.evaluate(line).startswith("Loading the game")
+                  and page.evaluate(styled), what="the page laid out, loading")
         x, y, w, h = self.canvas_rect()
         right = (x + w * 0.9, y + h * 0.6)
         # A tap, and a finger put down and held, while the game loads.

@@ -114,7 +114,8 @@ class FirstMinuteChecks(AppPages):
                 page.key("space")
                 release.set()
                 self.until(lambda: page.evaluate(RUNNING), "the game starts")
-                self.until(lambda: self.line(page) == HOW, "the line on how to play")
+                self.until(lambda: self.line(page) == HOW, "the line on how to play",
+                           said=lambda: self.line(page))
                 log = DrawLog(page)
                 self.assertEqual(kit.ball_centre(self.board(page)), kit.BALL_START,
                                  "a key while it loaded launched the ball")
@@ -162,7 +163,8 @@ class FirstMinuteChecks(AppPages):
             with self.subTest(why):
                 site = self.failing_site(why)
                 page = self.visit(site)
-                self.until(lambda: self.line(page) == HOW + " " + NOT_KEPT[why], "the line says why")
+                self.until(lambda: self.line(page) == HOW + " " + NOT_KEPT[why],
+                           "the line says why", said=lambda: self.line(page))
                 self.assertEqual(self.kept(page), {}, "a build is half kept")
                 self.assertFalse(page.evaluate(CONTROLLED))
                 self.assert_plays(page, why)
@@ -198,7 +200,8 @@ class FirstMinuteChecks(AppPages):
             "Content-Security-Policy": f"{policy}; report-uri {REPORTS}"})
         self.addCleanup(site.close)
         page = self.visit(site)
-        self.until(lambda: self.line(page) == HOW, "the line on how to play")
+        self.until(lambda: self.line(page) == HOW, "the line on how to play",
+                   said=lambda: self.line(page))
         self.assert_plays(page, "under the policy")
         self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
         self.assert_kept(page, site, "under the policy")
@@ -210,7 +213,8 @@ class FirstMinuteChecks(AppPages):
         site.stop()
         try:
             self.visit(site, page)
-            self.until(lambda: self.line(page) == HOW, "offline: the line on how to play")
+            self.until(lambda: self.line(page) == HOW, "offline: the line on how to play",
+                       said=lambda: self.line(page))
             self.assertFalse(page.evaluate(INLINE_PROBE), "offline, the policy is not in force")
         finally:
             site.start()
@@ -247,7 +251,8 @@ class FirstMinuteChecks(AppPages):
     def test_the_page_has_its_landmarks_a_heading_a_description_and_a_named_game(self):
         site = self.app_site()
         page = self.visit(site)
-        self.until(lambda: self.line(page) == HOW, "the line on how to play")
+        self.until(lambda: self.line(page) == HOW, "the line on how to play",
+                   said=lambda: self.line(page))
         description = page.evaluate(
             "(m => m && m.content)(document.querySelector('meta[name=description]'))")
         self.assertGreater(len(description or ""), 50, description)

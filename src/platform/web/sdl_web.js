@@ -1,8 +1,11 @@
 // The web side of the video layer. In the browser the game runs on
-// Emscripten's own SDL 1.2, which draws on a canvas. It serves every call the
-// game makes but three (SDL_DisplayFormat, SDL_SetColorKey, SDL_WaitEvent);
-// those, and a few of its ways, are mended here, so that the game above runs
-// and looks as it does on the desktop:
+// Emscripten's own SDL 1.2, which draws on a canvas. Of the calls the game
+// makes, it lacks two (SDL_DisplayFormat, SDL_WaitEvent) and ignores one
+// (SDL_SetColorKey); those are filled in here, and the ways of its own that
+// differ from the desktop's are mended, so that the game above runs and
+// looks as it does on the desktop. Four more calls are taken over here for
+// that and for the tests' log below (SDL_PollEvent, which drops a held
+// key's repeats; SDL_UpperBlit, SDL_Flip and SDL_WM_SetCaption, which log).
 // - SDL_DisplayFormat is missing. It becomes a copy of the picture made
 //   opaque, since the desktop's display format has no alpha channel.
 // - SDL_SetColorKey is taken and ignored. A canvas blit knows alpha, not
