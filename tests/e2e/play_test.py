@@ -16,37 +16,25 @@ class BuiltPlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, kit.
     """The built game, started from the folder of its pictures."""
 
 
-class FocusTest(kit.WindowTest):
-    def test_focus_changes_while_an_arrow_is_held_leave_no_drift(self):
-        """An arrow whose press or release goes to another window: once it is
-        up, the paddle stands still wherever it is."""
-        cases = {
-            # Pressed while the other window has the focus, released in the
-            # game. (SDL over SDL2 may hand on the held key as a press when
-            # the game gets the focus back, as a key held then is.)
-            "pressed elsewhere": ("focus other", "down", "focus game", "up"),
-            # Held in the game while the focus goes away and comes back.
-            "held across a focus change": ("down", "focus other", "focus game", "up"),
-        }
-        for what, steps in cases.items():
-            with self.subTest(what), kit.OtherWindow(self.server) as other:
-                game = self.start_window()
-                game.key("space")  # the launch: from now on the paddle moves
-                kit.until(lambda: kit.ball_centre(game.screenshot()) != kit.BALL_START,
-                          what="the launch")
-                for step in steps:
-                    if step == "down":
-                        game.keydown("Right")
-                    elif step == "up":
-                        game.keyup("Right")
-                    elif step == "focus other":
-                        other.focus()
-                    else:
-                        game.focus()
-                    time.sleep(0.4)
-                # Once let go, it comes to rest, wherever that is.
-                self.assertGreaterEqual(kit.paddle_at_rest(game), kit.PADDLE_START)
-                self.assertEqual(game.close(), 0)
+class FocusTest(kit.FocusChecks, kit.WindowTest):
+    """Another window of the test's own takes the keyboard from the game,
+    as a player's click on it does."""
+
+    def setUp(self):
+        super().setUp()
+        self.other = self.enterContext(kit.OtherWindow(self.server))
+
+    def play(self, frames=False):
+        # One game's window at a time, where the keys go.
+        for game in self.games:
+            game.kill()
+        return super().play(frames)
+
+    def lose_focus(self, game):
+        self.other.focus()
+
+    def regain_focus(self, game):
+        game.focus()
 
 
 class FlightTest(kit.WindowTest):

@@ -13,7 +13,8 @@ KELVORA_BUILD names (kit.build() tells what it holds).
 from .build import MissingBuild, build
 from .cases import WindowTest
 from .checks import (BALL_START, EITHER, FAILS, JPEG_TOLERANCE, LEFT_EDGE, PADDLE_START, PLAYS,
-                     RIGHT_EDGE, EndingChecks, PictureChecks, PlayChecks, WindowIconChecks,
+                     RIGHT_EDGE, EndingChecks, FocusChecks, PictureChecks, PlayChecks,
+                     WindowIconChecks,
                      broken_pictures, paddle_at_rest)
 # Picture files that cost a decoder much, made at test time where they are large.
 from .costly import VAST_PICTURES, costly_pictures, rescanned_jpeg

@@ -21,7 +21,7 @@ from .costly import VAST_PICTURES, cmyk_jpeg, fixture
 from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, NO_PICTURE, NO_WINDOW, OK, PICTURES,
                     RATE_CAP, caption_rate)
 from .game import PATIENCE, until
-from .drawlog import BALL, PADDLE
+from .drawlog import BALL, PADDLE, paddle_in
 from .icons import ICONS, WINDOW_ICON_SIZE, icon_differences, window_icons
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, near, paddle_x,
                      picture)
@@ -193,6 +193,57 @@ class PlayChecks(Played):
     def paddle(self, game, board):
         """The paddle's x, or None while the falling ball hides its row."""
         return paddle_x(game.screenshot(), board)
+
+
+class FocusChecks(Played):
+    """An arrow whose press or release the game does not see, or sees
+    across a change of the keyboard's focus: once it is up, the paddle
+    stands still wherever it is. The suite gives lose_focus(game), which
+    lets something else take the keyboard, and regain_focus(game)."""
+
+    # The steps, in order ("away" and "back": the focus goes and comes
+    # back), and where the paddle may stand once they are done.
+    FOCUS_CASES = {
+        # Held in the game while the focus goes away and comes back: it ran
+        # until the focus went (an SDL over SDL2 may hand on the held key as
+        # a press when the focus comes back, as a key held then is).
+        "held across a focus change": (("down", "away", "back", "up"), lambda x: x > PADDLE_START),
+        # Pressed while something else has the focus, released in the game.
+        "pressed elsewhere": (("away", "down", "back", "up"), lambda x: x >= PADDLE_START),
+        # A release the game never saw pressed.
+        "a lone release": (("up",), lambda x: x == PADDLE_START),
+    }
+
+    def lose_focus(self, game):
+        raise NotImplementedError
+
+    def regain_focus(self, game):
+        raise NotImplementedError
+
+    def test_an_arrow_whose_press_the_game_missed_leaves_no_drift(self):
+        for what, (steps, where) in self.FOCUS_CASES.items():
+            with self.subTest(what):
+                game = self.play(frames=True)
+                game.key("space")  # the launch: from now on the paddle moves
+                until(lambda: ball_centre(game.screenshot()) != BALL_START, what="the launch")
+                focused = True
+                for step in steps:
+                    if step == "down":
+                        game.keydown("Right")
+                        if focused:
+                            # The game took it: it draws the paddle moved.
+                            until(lambda: (paddle_in(game.frames()[-1]) or 0) > PADDLE_START,
+                                  what="the paddle moved by the arrow")
+                    elif step == "up":
+                        game.keyup("Right")
+                    elif step == "away":
+                        self.lose_focus(game)
+                        focused = False
+                    else:
+                        self.regain_focus(game)
+                        focused = True
+                stopped = paddle_at_rest(game)
+                self.assertTrue(where(stopped), f"{what}: the paddle at rest at {stopped}")
 
 
 class EndingChecks(Played):

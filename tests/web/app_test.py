@@ -18,6 +18,9 @@ from webbuild import SITE, require
 
 
 class AppTest(unittest.TestCase):
+    LABELS = ("chromium",)
+    COST = 60
+
     @classmethod
     def setUpClass(cls):
         require(os.path.join(SITE, "index.html"))

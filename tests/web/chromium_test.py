@@ -19,41 +19,12 @@ from webbuild import SITE
 
 
 class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
+    LABELS = ("chromium",)
+    COST = 150
+
     @classmethod
     def start_browser(cls):
         return chromium.Chromium()
-
-    def test_arrows_whose_press_the_game_missed_leave_no_drift(self):
-        """A release the game never saw pressed, or one that follows the
-        page losing the focus and getting it back: once the arrow is up, the
-        paddle stands wherever it is."""
-        blur = "window.dispatchEvent(new Event('blur'))"
-        focus = "window.dispatchEvent(new Event('focus'))"
-        cases = {
-            "held while the page loses the focus and gets it back":
-                (["down", blur, focus, "up"], lambda x: x > 190),
-            "a lone release": (["up"], lambda x: x == 190),
-        }
-        for what, (steps, where) in cases.items():
-            with self.subTest(what):
-                game = self.open()
-                board = kit.picture("board.png")
-                game.key("space")  # the launch: from now on the paddle moves
-                kit.until(lambda: kit.ball_centre(game.screenshot()) != kit.BALL_START,
-                          what="the launch")
-                for step in steps:
-                    if step == "down":
-                        # Held until the game has drawn the paddle moved.
-                        game.keydown("Right")
-                        kit.until(lambda: (kit.paddle_in(game.frames()[-1]) or 0) >
-                                  kit.PADDLE_START, what="the paddle moved by the arrow")
-                    elif step == "up":
-                        game.keyup("Right")
-                    else:
-                        game.page.evaluate(step)
-                        time.sleep(0.25)
-                stopped = kit.paddle_at_rest(game, board)
-                self.assertTrue(where(stopped), stopped)
 
     def stopped_line(self, page):
         # Until the page has loaded there is no line to read.
@@ -164,8 +135,10 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
             shutil.rmtree(folder)
 
 
-
 class ChromiumFirstMinuteTest(FirstMinuteChecks, unittest.TestCase):
+    LABELS = ("chromium",)
+    COST = 120
+
     @classmethod
     def start_browser(cls):
         return chromium.Chromium()

@@ -52,10 +52,14 @@ class FirefoxEngine:
 
 
 class FirefoxPageTest(FirefoxEngine, PageChecks, AppChecks, unittest.TestCase):
-    pass
+    LABELS = ("firefox",)
+    COST = 150
 
 
 class FirefoxFirstMinuteTest(FirefoxEngine, FirstMinuteChecks, unittest.TestCase):
+    LABELS = ("firefox",)
+    COST = 120
+
     pass
 
 

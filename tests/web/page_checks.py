@@ -33,7 +33,7 @@ LAYOUT = """(view => {
 NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
 
 
-class PageChecks(kit.PlayChecks):
+class PageChecks(kit.PlayChecks, kit.FocusChecks):
     """Mixed into an engine's TestCase; one browser for the class, a fresh
     tab for each test. PAGE_HOOK is what the engine needs in the page."""
 
@@ -77,6 +77,13 @@ class PageChecks(kit.PlayChecks):
     def play(self, frames=False):
         # A page's game always logs what it draws for the tests.
         return self.open()
+
+    def lose_focus(self, game):
+        # As the browser tells a page whose window the player leaves.
+        game.page.evaluate("window.dispatchEvent(new Event('blur')), true")
+
+    def regain_focus(self, game):
+        game.page.evaluate("window.dispatchEvent(new Event('focus')), true")
 
     def test_opening_picture_is_the_desktop_builds(self):
         with kit.running(kit.Built()) as game:

@@ -17,6 +17,8 @@ COUNT = 8
 
 
 class PicturesTest(unittest.TestCase):
+    LABELS = ("chromium",)
+
     def native(self):
         out = subprocess.run([kit.build().sprite_probe, "key_and_alpha.png", str(COUNT)], cwd=FIXTURES,
                              env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"),

@@ -11,6 +11,9 @@ from page_checks import PageChecks
 
 
 class WebKitPageTest(PageChecks, AppChecks, unittest.TestCase):
+    LABELS = ("webkit",)
+    COST = 150
+
     PAGE_HOOK = webkit.CONSOLE_HOOK
 
     @classmethod
@@ -41,6 +44,9 @@ class WebKitPageTest(PageChecks, AppChecks, unittest.TestCase):
 
 
 class WebKitFirstMinuteTest(FirstMinuteChecks, unittest.TestCase):
+    LABELS = ("webkit",)
+    COST = 120
+
     PAGE_HOOK = webkit.CONSOLE_HOOK
 
     def game_place(self, page):
