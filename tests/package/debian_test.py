@@ -4,6 +4,7 @@ passed through lintian, its metadata through the desktop and AppStream
 validators and composer, installed with apt-get, played in a real window,
 and purged without a trace. Installing needs root (or sudo without a
 password), as it does for a packager."""
+import contextlib
 import fcntl
 import glob
 import gzip
@@ -78,13 +79,20 @@ def setUpModule():
     Package.unpacked = tempfile.mkdtemp(prefix="kelvora-deb-unpacked-")
     unittest.addModuleCleanup(shutil.rmtree, Package.unpacked, True)
     subprocess.run(["dpkg-deb", "-x", Package.deb, Package.unpacked], check=True)
-    # The package goes into the one system there is: another class, or the
-    # test command of another clone on this machine, waits here until this
-    # one has purged it, and this one for it.
+
+
+@contextlib.contextmanager
+def the_system():
+    """The one system there is, held from before the package goes in until
+    it has been purged again: another class, or the test command of another
+    clone on this machine, waits here meanwhile, and this one for it."""
     lock = os.open(os.path.join(tempfile.gettempdir(), "kelvora-system-package.lock"),
                    os.O_RDONLY | os.O_CREAT, 0o666)
-    unittest.addModuleCleanup(os.close, lock)
-    fcntl.flock(lock, fcntl.LOCK_EX)
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+    finally:
+        os.close(lock)
 
 
 def install():
@@ -187,6 +195,10 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(len(icons), 1, "the catalogue has no 64 pixel icon")
 
     def test_installs_plays_and_purges_without_a_trace(self):
+        with the_system():
+            self.install_play_and_purge()
+
+    def install_play_and_purge(self):
         install()
         try:
             files = subprocess.run(["dpkg-query", "-L", "kelvora"], capture_output=True,
@@ -223,6 +235,7 @@ class PackagedGameTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, k
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        cls.enterClassContext(the_system())
         install()
         cls.addClassCleanup(purge)
 
