@@ -2,7 +2,6 @@
 the draw log of the test shim built for ARM, preloaded into the game under
 qemu, and replayed through the desktop build's library: the frames the ARM
 game draws are the ones the desktop computes."""
-import signal
 import subprocess
 import unittest
 
@@ -24,22 +23,8 @@ class Arm64FramesTest(kit.ArmTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        game = kit.Game(cls.server, cls.start_kind(cls), frames=True,
-                        env={"KELVORA_SHIM_TIME": cls.CLOCK})
-        try:
-            if game.wait_window() is None:
-                raise AssertionError(f"the game ended before its window appeared: {game.output()}")
-            game.wait_drawn()
-            game.keydown("Left")
-            kit.until(lambda: len(game.frames()) > cls.FRAMES, interval=0.2,
-                      what=f"{cls.FRAMES} frames drawn")
-            # Ended with the arrow still held: a release would move the paddle.
-            game.signal(signal.SIGTERM)
-            cls.status = game.wait()
-            game.keyup("Left")
-            cls.frames = game.frames()
-        finally:
-            game.kill()
+        cls.status, cls.frames = kit.held_left_game(cls.server, cls.start_kind(cls), cls.CLOCK,
+                                                    cls.FRAMES)
 
     def test_game_ended_cleanly_after_enough_frames(self):
         self.assertEqual(self.status, kit.OK.code)

@@ -1,9 +1,6 @@
 """One repeatable game recorded blit by blit and replayed through the
 game's library: the frames in the window are the ones the game computes."""
-import os
-import signal
 import subprocess
-import tempfile
 import unittest
 
 import kit
@@ -26,25 +23,8 @@ class FramesTest(kit.WindowTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        log = tempfile.mktemp(prefix="kelvora-draw-", suffix=".log")
-        game = kit.Game(cls.server, preload=True,
-                    env={"KELVORA_SHIM_TIME": cls.CLOCK, "KELVORA_SHIM_DRAW_LOG": log})
-        try:
-            if game.wait_window() is None:
-                raise AssertionError("the game ended before its window appeared")
-            game.wait_drawn()
-            game.keydown("Left")
-            kit.until(lambda: len(kit.read_draw_log(log)) > cls.FRAMES, interval=0.2,
-                      what=f"{cls.FRAMES} frames drawn")
-            # Ended with the arrow still held: a release would move the paddle.
-            game.signal(signal.SIGTERM)
-            cls.status = game.wait(30)
-            game.keyup("Left")
-            cls.frames = kit.read_draw_log(log)
-        finally:
-            game.kill()
-            if os.path.exists(log):
-                os.remove(log)
+        cls.status, cls.frames = kit.held_left_game(cls.server, kit.Built(), cls.CLOCK,
+                                                    cls.FRAMES)
 
     def test_game_ended_cleanly_after_enough_frames(self):
         self.assertEqual(self.status, 0)

@@ -25,7 +25,7 @@ from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, HE
                     NO_PICTURE, NO_WINDOW, OK, PICTURES, RATE_CAP, RATE_GOAL,
                     RATE_GOAL_ELSEWHERE, RATE_SHARE_OF_FLOOR, SOURCE, STATUSES, WIDTH, WM_CLASS,
                     Status, caption_rate, sdl12_compat_folder)
-from .game import PATIENCE, Game, asset_copy, running, until
+from .game import PATIENCE, Game, asset_copy, held_left_game, running, until
 from .starts import Built, Command, Installed, StartBase, StartKind, Watcher, fill_pictures
 from .wine import Wine, WindowsBuild, WinePrefix, WineTest
 from .qemu import ArmBuild, ArmTest, Qemu, Unpacked

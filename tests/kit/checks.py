@@ -284,10 +284,10 @@ class WindowIconChecks(Played):
         self.assertTrue(shown, "the window carries no icon: no _NET_WM_ICON, no icon in WM_HINTS")
         expected = self.icons()
         for form, pictures in shown.items():
-            for picture in pictures:
-                with self.subTest(form=form, size=picture.size):
-                    self.assertIn(picture.size, expected, "an icon of a size the game has not")
-                    differ = icon_differences(picture, form, expected[picture.size])
+            for icon in pictures:
+                with self.subTest(form=form, size=icon.size):
+                    self.assertIn(icon.size, expected, "an icon of a size the game has not")
+                    differ = icon_differences(icon, form, expected[icon.size])
                     self.assertEqual(differ[:10], [],
                                      f"{len(differ)} pixels differ from the game's icon")
 

@@ -246,6 +246,29 @@ def running(start=None, server=None, env=None, preload=False, frames=False, wind
             server.stop()
 
 
+def held_left_game(server, start, clock, count):
+    """One repeatable game, the game's own account of it: started as start
+    under the test shim with its clock fixed at clock (which fixes the
+    launch angle), the left arrow pressed to launch the ball and held, so
+    that the paddle slides to the left edge and stays there; ended once it
+    has drawn count frames after the opening one, with the arrow still held
+    (a release would move the paddle). Gives its exit status and every
+    frame it drew."""
+    game = Game(server, start, frames=True, env={"KELVORA_SHIM_TIME": clock})
+    try:
+        if game.wait_window() is None:
+            raise AssertionError(f"the game ended before its window appeared: {game.output()}")
+        game.wait_drawn()
+        game.keydown("Left")
+        until(lambda: len(game.frames()) > count, interval=0.2, what=f"{count} frames drawn")
+        game.signal(signal.SIGTERM)
+        status = game.wait()
+        game.keyup("Left")
+        return status, game.frames()
+    finally:
+        game.kill()
+
+
 def asset_copy(skip=None, replace=None):
     """A scratch folder with the pictures, one of them left out or replaced."""
     folder = tempfile.mkdtemp(prefix="kelvora-pictures-")

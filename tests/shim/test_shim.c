@@ -28,18 +28,7 @@
 #include <stdlib.h>
 #include <time.h>
 
-static FILE* draw_log(void) {
-  static FILE* log = NULL;
-  static int opened = 0;
-  if (!opened) {
-    const char* path = getenv("KELVORA_SHIM_DRAW_LOG");
-    opened = 1;
-    if (path != NULL) {
-      log = fopen(path, "w");
-    }
-  }
-  return log;
-}
+#include "shim_log.h"
 
 /* The log of times, or null when none was asked for. */
 static FILE* clock_log(void) {
@@ -56,14 +45,9 @@ static long long now_ns(void) {
 int SDL_Flip(SDL_Surface* surface) {
   static int flips = 0;
   static int (*real_flip)(SDL_Surface*) = NULL;
-  const char* fail_at = getenv("KELVORA_SHIM_FLIP_FAIL_AT");
-  FILE* log = draw_log();
   ++flips;
-  if (log != NULL) {
-    fputs("flip\n", log);
-    fflush(log); /* a frame at a time, so a killed game leaves whole frames */
-  }
-  if (fail_at != NULL && flips >= atoi(fail_at)) {
+  log_flip();
+  if (flip_fails(flips)) {
     return -1;
   }
   if (real_flip == NULL) {
@@ -119,34 +103,20 @@ int SDL_WaitEvent(SDL_Event* e) {
 /* SDL_BlitSurface is a macro for this entry. */
 int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect) {
   static int (*real_blit)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*) = NULL;
-  FILE* log = draw_log();
   if (real_blit == NULL) {
     real_blit = (int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*))dlsym(RTLD_NEXT,
                                                                                  "SDL_UpperBlit");
   }
-  /* Before the blit: SDL clips dstrect in place. */
-  if (log != NULL && src != NULL && dst != NULL && dst == SDL_GetVideoSurface()) {
-    if (srcrect != NULL) {
-      fprintf(log, "blit %d %d %d %d %d %d %d %d\n", src->w, src->h, srcrect->x, srcrect->y,
-              srcrect->w, srcrect->h, dstrect ? dstrect->x : 0, dstrect ? dstrect->y : 0);
-    } else {
-      fprintf(log, "blit %d %d -1 -1 -1 -1 %d %d\n", src->w, src->h, dstrect ? dstrect->x : 0,
-              dstrect ? dstrect->y : 0);
-    }
-  }
+  log_blit(src, srcrect, dst, dstrect, SDL_GetVideoSurface());
   return real_blit(src, srcrect, dst, dstrect);
 }
 
 void SDL_WM_SetCaption(const char* title, const char* icon) {
   static void (*real_caption)(const char*, const char*) = NULL;
-  FILE* log = draw_log();
   if (real_caption == NULL) {
     real_caption = (void (*)(const char*, const char*))dlsym(RTLD_NEXT, "SDL_WM_SetCaption");
   }
-  if (log != NULL && title != NULL) {
-    fprintf(log, "caption %s\n", title);
-    fflush(log);
-  }
+  log_caption(title);
   real_caption(title, icon);
 }
 

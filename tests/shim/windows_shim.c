@@ -14,7 +14,12 @@
 #include <stdlib.h>
 #include <windows.h>
 
-static FARPROC real(const char* name) {
+#include "shim_log.h"
+
+/* SDL's own function of that name, as a pointer of the one type that
+ * converts to any other function's without a word. */
+typedef void (*any_function)(void);
+static any_function real(const char* name) {
   static HMODULE sdl = NULL;
   if (sdl == NULL) {
     sdl = LoadLibraryA("kelvora_sdl.dll");
@@ -22,59 +27,27 @@ static FARPROC real(const char* name) {
       abort(); /* a shim without SDL beside it is a broken test */
     }
   }
-  return GetProcAddress(sdl, name);
-}
-
-static FILE* draw_log(void) {
-  static FILE* log = NULL;
-  static int opened = 0;
-  if (!opened) {
-    const char* path = getenv("KELVORA_SHIM_DRAW_LOG");
-    opened = 1;
-    if (path != NULL) {
-      log = fopen(path, "w");
-    }
-  }
-  return log;
+  return (any_function)GetProcAddress(sdl, name);
 }
 
 int SDL_Flip(SDL_Surface* surface) {
   static int flips = 0;
-  const char* fail_at = getenv("KELVORA_SHIM_FLIP_FAIL_AT");
-  FILE* log = draw_log();
   ++flips;
-  if (log != NULL) {
-    fputs("flip\n", log);
-    fflush(log); /* a frame at a time, so a killed game leaves whole frames */
-  }
-  if (fail_at != NULL && flips >= atoi(fail_at)) {
+  log_flip();
+  if (flip_fails(flips)) {
     return -1;
   }
   return ((int (*)(SDL_Surface*))real("SDL_Flip"))(surface);
 }
 
 int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect) {
-  FILE* log = draw_log();
   SDL_Surface* display = ((SDL_Surface * (*)(void)) real("SDL_GetVideoSurface"))();
-  /* Before the blit: SDL clips dstrect in place. */
-  if (log != NULL && src != NULL && dst != NULL && dst == display) {
-    if (srcrect != NULL) {
-      fprintf(log, "blit %d %d %d %d %d %d %d %d\n", src->w, src->h, srcrect->x, srcrect->y,
-              srcrect->w, srcrect->h, dstrect ? dstrect->x : 0, dstrect ? dstrect->y : 0);
-    } else {
-      fprintf(log, "blit %d %d -1 -1 -1 -1 %d %d\n", src->w, src->h, dstrect ? dstrect->x : 0,
-              dstrect ? dstrect->y : 0);
-    }
-  }
+  log_blit(src, srcrect, dst, dstrect, display);
   return ((int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*))real("SDL_UpperBlit"))(
       src, srcrect, dst, dstrect);
 }
 
 void SDL_WM_SetCaption(const char* title, const char* icon) {
-  FILE* log = draw_log();
-  if (log != NULL && title != NULL) {
-    fprintf(log, "caption %s\n", title);
-    fflush(log);
-  }
+  log_caption(title);
   ((void (*)(const char*, const char*))real("SDL_WM_SetCaption"))(title, icon);
 }

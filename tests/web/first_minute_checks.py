@@ -9,11 +9,10 @@ Each test serves a copy of the site at an address of its own."""
 import base64
 import hashlib
 import os
-import time
 
 import kit
 import sites
-from app_checks import CONTROLLED, HOW, KEPT, LINE, NOT_KEPT, WORKER, AppPages
+from app_checks import CONTROLLED, HOW, LINE, NOT_KEPT, WORKER, AppPages
 from kit.pages import RUNNING, DrawLog
 from webbuild import SITE, require
 

@@ -32,7 +32,7 @@ def source_lists(one_list, parts):
             f.write(f'Dir::Etc::sourcelist "{listed}";\nDir::Etc::sourceparts "{etc}";\n')
         # The script's own function, taken from it whole, on its own.
         run = subprocess.run(
-            ["bash", "-c", f'eval "$(sed -n "/^source_lists() {{/,/^}}/p" "$0")" && '
+            ["bash", "-c", 'eval "$(sed -n "/^source_lists() {/,/^}/p" "$0")" && '
                            'source_lists "$1"', SCRIPT, out],
             env=dict(os.environ, APT_CONFIG=conf), capture_output=True, text=True, timeout=60)
         written = {}
