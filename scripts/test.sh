@@ -96,7 +96,8 @@ start sanitizers env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 status=0
 # Each test's result as it ends (the lines that say one has started, left
 # out), what a failing one printed, and the summary.
-(cd "$build" && ctest --output-on-failure -j "$jobs") | grep -v '^ *Start ' || status=1
+(cd "$build" && ctest --output-on-failure -j "$jobs") | grep --line-buffered -v '^ *Start ' ||
+  status=1
 finish || status=1
 for name in windows-unit arm64-unit armhf-unit fuzzing sanitizers; do
   grep -E "tests passed|tests failed" "$logs/$name.log" | sed "s/^/$name: /" || true

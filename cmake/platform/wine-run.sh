@@ -34,4 +34,22 @@ mkdir -p "$(dirname "$prefix")"
     touch "$prefix/.ready"
   fi
 ) 9>"$prefix.lock"
-exec wine "$@"
+# Now and then, with many programs starting in the prefix at once on a busy
+# machine, Wine ends a program with status 1 before it has run a line of
+# its own: no output at all, where every program run here prints. Such a
+# start is made again, twice at most, and said; a program that fails once
+# it has run is never run again.
+out="$(mktemp)"
+err="$(mktemp)"
+trap 'rm -f "$out" "$err"' EXIT
+for try in 1 2 3; do
+  status=0
+  wine "$@" >"$out" 2>"$err" || status=$?
+  if [ "$status" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$try" -eq 3 ]; then
+    break
+  fi
+  echo "wine-run.sh: $1 ended with status $status before it printed anything; started again" >&2
+done
+cat "$out"
+cat "$err" >&2
+exit "$status"
