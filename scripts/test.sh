@@ -94,9 +94,12 @@ start sanitizers env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 KELVORA_GAME_FRAMES=2000000 \
   sh -c "cd '$san' && ctest --output-on-failure -j 4 -L unit -LE sdl12-compat"
 status=0
+# Many tests mostly wait (for a browser, a paced game, Wine or qemu starting):
+# on a small machine more of them go side by side than it has cores.
+tests_jobs=$(( jobs < 4 ? 4 : jobs ))
 # Each test's result as it ends (the lines that say one has started, left
 # out), what a failing one printed, and the summary.
-(cd "$build" && ctest --output-on-failure -j "$jobs") | grep --line-buffered -v '^ *Start ' ||
+(cd "$build" && ctest --output-on-failure -j "$tests_jobs") | grep --line-buffered -v '^ *Start ' ||
   status=1
 finish || status=1
 for name in windows-unit arm64-unit armhf-unit fuzzing sanitizers; do

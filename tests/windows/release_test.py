@@ -158,9 +158,11 @@ class PackageTest(unittest.TestCase):
 
 
 class ReproducibleTest(unittest.TestCase):
-    # Everything built again from clean: the longest of the suites.
+    # Everything built again from clean: the longest of the suites, and on a
+    # small machine, where it shares two cores with the rest, longer still.
     COST = 300
     PROCESSORS = 2
+    TIMEOUT = 2400
     def test_everything_built_again_from_clean_elsewhere_gives_the_same_zip_and_installer(self):
         """The sources copied to another folder, and scripts/windows.sh run
         there with a cache of its own: the dependencies, the game, the zip
