@@ -46,9 +46,11 @@ class ConnectionTrap:
                 first = conn.recv(200).split(b"\r\n", 1)[0].decode(errors="replace")
             except OSError:
                 first = ""
-            conn.close()
+            # Counted before it is dropped: Firefox learns of the drop (and
+            # a fetch that it ends settles) only once it is counted.
             if self.running:
                 self.seen.append(first)
+            conn.close()
 
     def stop(self):
         self.running = False
