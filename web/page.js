@@ -276,12 +276,13 @@
     sayHow();
   }
   function watch(installing) {
+    // On a first visit nothing was kept before: what is installed is the
+    // version in play, not a new one. Asked as the install begins, since by
+    // the time the page hears that it is installed the worker may already
+    // have taken the page (Firefox on a busy machine).
+    var kept = navigator.serviceWorker.controller;
     installing.addEventListener("statechange", function () {
-      // On a first visit nothing was kept before: what is installed is
-      // the version in play, not a new one.
-      if (installing.state === "installed" && navigator.serviceWorker.controller) {
-        readyToTakeUp();
-      }
+      if (installing.state === "installed" && kept && kept !== installing) readyToTakeUp();
     });
   }
   if ("serviceWorker" in navigator && location.protocol !== "file:") {

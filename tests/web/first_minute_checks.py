@@ -238,10 +238,13 @@ class FirstMinuteChecks(AppPages):
             self.assertTrue(page.evaluate("window.kelvoraStayed === true"),
                             "the page was loaded anew")
             # The game goes on where it was: its log goes on growing, and
-            # the ball was never put back on the paddle.
+            # the ball was never put back to wait on the paddle (in flight it
+            # may pass its place there, bouncing off the paddle's middle).
             shown = len(log.frames())
             self.until(lambda: len(log.frames()) > shown + 10, "the game going on")
-            self.assertNotIn(kit.BALL_START, [kit.ball_in(f) for f in log.frames()[1:]])
+            balls = [kit.ball_in(f) for f in log.frames()[1:]]
+            self.assertNotIn((kit.BALL_START, kit.BALL_START), list(zip(balls, balls[1:])),
+                             "the ball was put back on the paddle")
             page.evaluate("setTimeout(() => history.forward()), true")
             self.until(lambda: page.evaluate("document.title") == "Elsewhere", "forward again")
             page.evaluate("setTimeout(() => history.back()), true")
