@@ -7,7 +7,10 @@ import kit
 from kit import paths
 
 # qemu is slow: the random games go to this many qemu processes at once,
-# each a share of them, as the class tells ctest (PROCESSORS).
+# each a share of them. The class tells ctest half as many (PROCESSORS),
+# since on a small machine, where the test command runs a few tests at
+# once, a class that asked for most of them would wait for the others to
+# end and then run alone, last.
 SHARES = 4
 
 
@@ -49,11 +52,12 @@ def shared_runner(command, shares=SHARES):
 
 class Arm64PathsTest(unittest.TestCase):
     ARCH = "arm64"
-    PROCESSORS = SHARES
+    PROCESSORS = SHARES // 2
     # Half a minute or two over the games on cores of their own, and several
-    # times that on cores that the other suites share.
+    # times that on cores that the other suites share: started among the
+    # first.
     TIMEOUT = 1800
-    COST = 60
+    COST = 250
 
     def test_the_arm_build_plays_the_same_games(self):
         arm = kit.ArmBuild(self.ARCH)
