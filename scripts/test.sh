@@ -96,7 +96,7 @@ start sanitizers env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 status=0
 # Many tests mostly wait (for a browser, a paced game, Wine or qemu starting):
 # on a small machine more of them go side by side than it has cores.
-tests_jobs=$(( jobs < 6 ? 6 : jobs ))
+tests_jobs=$(( jobs < 4 ? 4 : jobs ))
 # Each test's result as it ends (the lines that say one has started, left
 # out), what a failing one printed, and the summary.
 (cd "$build" && ctest --output-on-failure -j "$tests_jobs") | grep --line-buffered -v '^ *Start ' ||
