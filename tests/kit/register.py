@@ -70,8 +70,8 @@ def main():
     tests = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     os.environ["KELVORA_BUILD"] = build
     lines = []
-    for spec in folders:
-        folder, label, timeout = spec.split(":")
+    for entry in folders:
+        folder, label, timeout = entry.split(":")
         for module, cls in classes(tests, folder):
             suite = module[:-len("_test")] if module.endswith("_test") else module
             name = f"{folder}.{suite}.{cls.__name__}"
