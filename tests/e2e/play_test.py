@@ -115,30 +115,51 @@ class CaptionTest(kit.WindowTest):
     def test_frame_rate_keeps_up_with_a_minimal_sdl_program_beside_it(self):
         """Beside a minimal SDL program that draws the same frame, paced the
         same way, at the same time on the same display, the game shows as
-        many frames a second, within a share that leaves the machine's
-        own load out of it."""
-        game = self.start_window()
+        many frames a second, and says so in its caption, within a share
+        that leaves the machine's own load out of it. Both are counted over
+        the same seconds: those of the game's caption refreshes, timed by
+        the test shim on one clock with every frame either program showed."""
+        timed = {"KELVORA_SHIM_CLOCK": "1"}
+        game = self.start_window(frames=True, env=timed)
         game.key("space")
-        floor = self.start(kit.Command([kit.build().floor, "frame"], cwd=kit.ASSETS))
-        kit.until(lambda: floor.proc.poll() is not None or self.server.xdotool(
-            "search", "--onlyvisible", "--name", "^minimal frame").stdout.strip(),
-            interval=0.1, what="the minimal program's window")
-        started = time.time()
-        rates = []
-        while len(rates) < 4:
-            text = game.wait_caption(kit.CAPTION_PATTERN)
-            if not rates or text != rates[-1][0]:
-                rates.append((text, kit.caption_rate(text)))
-            time.sleep(0.2)
+        floor_log = kit.new_log("kelvora-floor-")
+        self.addCleanup(os.remove, floor_log)
+        floor = self.start(kit.Command([kit.build().floor, "frame"], cwd=kit.ASSETS),
+                           preload=True, env=dict(timed, KELVORA_SHIM_DRAW_LOG=floor_log))
+
+        def shown(log):
+            return [at for at, _ in kit.read_timed_log(log)[0]]
+
+        def refreshes():
+            """Four of the game's refreshes after the one that opens the
+            span, all while the minimal program was drawing."""
+            if floor.proc.poll() is not None:
+                self.fail(f"the minimal program ended: {floor.output()}")
+            floor_times = shown(floor_log)
+            if not floor_times:
+                return None
+            # The first refresh may hold the time before the launch.
+            captions = [(at, text) for at, text in kit.read_timed_captions(game.log)[1:]
+                        if at > floor_times[0]]
+            return captions[:5] if len(captions) >= 5 else None
+
+        captions = kit.until(refreshes, interval=0.2,
+                             what="four refreshes beside the minimal program")
         floor.signal(signal.SIGTERM)
-        self.assertEqual(floor.wait(), 0)
-        frames = int(floor.output()[0].strip())
-        floor_rate = frames / (time.time() - started)
-        # The first refresh may hold the time before the launch.
-        game_rate = statistics.mean(rate for _, rate in rates[1:])
-        print(f"\nthe game {game_rate:.2f} frames a second, the minimal program "
-              f"{floor_rate:.2f}", flush=True)
-        self.assertGreaterEqual(game_rate, kit.RATE_SHARE_OF_FLOOR * floor_rate, rates)
+        self.assertEqual(floor.wait(), 0, floor.output())
+        begin, end = captions[0][0], captions[-1][0]
+
+        def counted(log):
+            return sum(1 for at in shown(log) if begin < at <= end)
+
+        seconds = (end - begin) / 1e9
+        floor_rate = counted(floor_log) / seconds
+        game_rate = counted(game.log) / seconds
+        said = statistics.mean(kit.caption_rate(text) for _, text in captions[1:])
+        print(f"\nover {seconds:.2f} s the game {game_rate:.2f} frames a second, its caption "
+              f"{said:.2f}, the minimal program {floor_rate:.2f}", flush=True)
+        self.assertGreaterEqual(game_rate, kit.RATE_SHARE_OF_FLOOR * floor_rate, captions)
+        self.assertGreaterEqual(said, kit.RATE_SHARE_OF_FLOOR * floor_rate, captions)
         self.assertEqual(game.close(), 0)
 
 

@@ -33,5 +33,5 @@ from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, di
                      paddle_x, picture)
 # Keys timed on the clock of the test shim's timed draw log, and the launcher's words.
 from .display import TimedKeys
-from .drawlog import new_log, read_timed_log, wait_in_timed_log
+from .drawlog import new_log, read_timed_captions, read_timed_log, wait_in_timed_log
 from .facts import KILLED_AFTER_GRACE, NO_WAYLAND_WINDOW, STOP_GRACE_S

@@ -76,6 +76,23 @@ def read_timed_log(path):
     return frames, keys
 
 
+def read_timed_captions(path):
+    """The captions in a draw log written with KELVORA_SHIM_CLOCK=1, each as
+    (the time the frame before it was shown, the text): a program that sets
+    its caption after its pacing delay set it up to one frame later."""
+    captions, last = [], None
+    with open(path) as f:
+        for line in f:
+            if not line.endswith("\n"):
+                break
+            words = line.split()
+            if len(words) == 2 and words[0] == "shown":
+                last = int(words[1])
+            elif line.startswith("caption ") and last is not None:
+                captions.append((last, line[len("caption "):].rstrip("\n")))
+    return captions
+
+
 def wait_in_timed_log(path, found, proc, timeout):
     """Reads the timed draw log (read_timed_log) until found(frames, keys)
     gives something other than None, and gives that; fails when the
