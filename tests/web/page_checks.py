@@ -31,6 +31,11 @@ LAYOUT = """(view => {
           line: line.getClientRects().length ? box(line) : null};
 })(VIEW)"""
 NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
+# What a page that does not show what it should is doing, for the failure.
+PAGE_STATE = """({url: location.href, running: RUNNING, hidden: document.hidden,
+  kept: !!(navigator.serviceWorker && navigator.serviceWorker.controller),
+  place: document.getElementById('place').className,
+  line: document.getElementById('how').textContent})""".replace("RUNNING", RUNNING)
 
 
 class PageChecks(kit.PlayChecks, kit.FocusChecks):
@@ -226,7 +231,8 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
             except (RuntimeError, OSError):
                 return False  # between the two pages
         kit.until(again, what="the page starting again")
-        kit.until(lambda: kit.paddle_x(game.screenshot()) is not None, what="the opening picture")
+        kit.until(lambda: kit.paddle_x(game.screenshot()) is not None, what="the opening picture",
+                  said=lambda: game.page.evaluate(PAGE_STATE))
         shot = game.screenshot()
         self.assertEqual(kit.ball_centre(shot), kit.BALL_START)
         self.assertEqual(kit.paddle_x(shot), kit.PADDLE_START)
