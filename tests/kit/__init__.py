@@ -18,7 +18,7 @@ from .checks import (BALL_START, EITHER, FAILS, JPEG_TOLERANCE, LEFT_EDGE, PADDL
                      broken_pictures, paddle_at_rest)
 # Picture files that cost a decoder much, made at test time where they are large.
 from .costly import VAST_PICTURES, costly_pictures, rescanned_jpeg
-from .display import OtherWindow, XServer
+from .display import OtherWindow, WindowGone, XServer
 from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, ball_in, blit_kind, paddle_in,
                       read_captions, read_draw_log, replay_lines)
 from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, HEIGHT, NO_FRAME,

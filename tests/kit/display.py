@@ -5,10 +5,15 @@ import subprocess
 import tempfile
 import time
 
-from Xlib import X, XK, display as xdisplay, protocol
+from PIL import Image
+from Xlib import X, XK, display as xdisplay, error as xerror, protocol
 from Xlib.ext import xtest
 
 from .procs import stop_process
+
+
+class WindowGone(Exception):
+    """A window that could not be read: it went, or it is not on screen."""
 
 
 class XServer:
@@ -29,6 +34,7 @@ class XServer:
                     raise
 
     def start(self):
+        self.reader = None
         self.log = tempfile.TemporaryFile()
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
@@ -67,6 +73,9 @@ class XServer:
         raise RuntimeError(why + (": " + " | ".join(said) if said else ""))
 
     def stop(self):
+        if self.reader is not None:
+            self.reader.close()
+            self.reader = None
         stop_process(self.proc)
         self.log.close()
 
@@ -79,6 +88,29 @@ class XServer:
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
                               timeout=60)
+
+    def window_image(self, window):
+        """A window's pixels as the server shows them, its children's with
+        them, in RGB; WindowGone if it is not there to read. Read over one
+        connection kept for it: a program started for each look (ImageMagick's
+        import) cost half a second of a core, which the tests that look
+        often took from the game they watched."""
+        if self.reader is None:
+            self.reader = xdisplay.Display(self.name)
+        try:
+            win = self.reader.create_resource_object("window", int(window))
+            geometry = win.get_geometry()
+            image = win.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xffffffff)
+        except (xerror.BadWindow, xerror.BadMatch, xerror.BadDrawable) as gone:
+            raise WindowGone(f"window {window}: {gone}") from None
+        size = (geometry.width, geometry.height)
+        # A true-colour window of 24 or 32 bits, each pixel four bytes in the
+        # server's order: blue, green, red, then unused or alpha.
+        if image.depth not in (24, 32) or len(image.data) != 4 * size[0] * size[1]:
+            raise AssertionError(f"window {window}: pixels of depth {image.depth}, "
+                                 f"{len(image.data)} bytes for {size}, not four bytes each")
+        raw = "BGRX" if self.reader.display.info.image_byte_order == X.LSBFirst else "XRGB"
+        return Image.frombytes("RGB", size, image.data, "raw", raw)
 
     def close_request(self, window):
         """What a window manager sends when the player clicks close."""

@@ -2,7 +2,6 @@
 start kind of kit.starts). Every wait is bounded, and everything started
 here is stopped again."""
 import contextlib
-import io
 import os
 import shutil
 import signal
@@ -10,9 +9,8 @@ import subprocess
 import tempfile
 import time
 
-from PIL import Image
 
-from .display import XServer
+from .display import WindowGone, XServer
 from .drawlog import new_log, read_captions, read_draw_log
 from .facts import ASSETS, CAPTION
 from .pixels import bricks_standing, paddle_x
@@ -101,8 +99,8 @@ class Game:
         set before the first flip, so the window may be there before its
         picture is. The paddle, or a brick, in its place tells."""
         try:
-            shot = self.screenshot(timeout=15)
-        except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+            shot = self.screenshot()
+        except WindowGone:
             return False  # the window went as the game ended, or as it was read
         return paddle_x(shot) is not None or bool(bricks_standing(shot))
 
@@ -136,12 +134,10 @@ class Game:
             time.sleep(0.1)
         raise AssertionError(f"caption {text!r} never matched {pattern.pattern!r}")
 
-    def screenshot(self, timeout=PATIENCE):
+    def screenshot(self):
         """The game's window as shown; within its frame where the start draws
-        one (Wine's)."""
-        png = subprocess.run(["import", "-window", self.window, "png:-"], env=self.env,
-                             capture_output=True, timeout=timeout, check=True).stdout
-        return self.start.game_area(Image.open(io.BytesIO(png)).convert("RGB"))
+        one (Wine's). kit.WindowGone when the window is not there."""
+        return self.start.game_area(self.server.window_image(self.window))
 
     def frames(self):
         """The frames the game has shown so far, as it drew them (a game
