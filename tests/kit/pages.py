@@ -172,6 +172,13 @@ class Site:
 
 # The game's script has run main: the opening picture follows at once.
 RUNNING = "typeof Module === 'object' && Module.calledRun === true"
+# What a page that does not show what it should is doing, for a failure to
+# tell: where it is, whether its game runs, whether a worker serves it,
+# whether the browser shows it, and its line.
+PAGE_STATE = """({url: location.href, running: RUNNING, hidden: document.hidden,
+  kept: !!(navigator.serviceWorker && navigator.serviceWorker.controller),
+  place: document.getElementById('place').className,
+  line: document.getElementById('how').textContent})""".replace("RUNNING", RUNNING)
 
 
 class DrawLog:

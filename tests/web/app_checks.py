@@ -18,7 +18,7 @@ from PIL import Image
 
 import kit
 import sites
-from kit.pages import RUNNING
+from kit.pages import PAGE_STATE, RUNNING
 
 CONTROLLED = "navigator.serviceWorker.controller !== null"
 LINE = "document.getElementById('how').textContent"
@@ -106,7 +106,8 @@ class AppPages:
     def assert_plays(self, page, what):
         """A key launches the ball: it leaves the paddle."""
         self.until(lambda: kit.ball_centre(self.board(page)) == kit.BALL_START,
-                   f"{what}: the ball waits on the paddle", 20)
+                   f"{what}: the ball waits on the paddle", 20,
+                   said=lambda: page.evaluate(PAGE_STATE))
         page.key("space")
         self.until(lambda: kit.ball_centre(self.board(page)) != kit.BALL_START,
                    f"{what}: the ball leaves the paddle", 20)

@@ -9,7 +9,7 @@ import time
 
 import kit
 import sites
-from kit.pages import RUNNING, PageGame
+from kit.pages import PAGE_STATE, RUNNING, PageGame
 from webbuild import SITE, require
 
 # Makes the page longer than any window, so that it could scroll.
@@ -31,11 +31,6 @@ LAYOUT = """(view => {
           line: line.getClientRects().length ? box(line) : null};
 })(VIEW)"""
 NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
-# What a page that does not show what it should is doing, for the failure.
-PAGE_STATE = """({url: location.href, running: RUNNING, hidden: document.hidden,
-  kept: !!(navigator.serviceWorker && navigator.serviceWorker.controller),
-  place: document.getElementById('place').className,
-  line: document.getElementById('how').textContent})""".replace("RUNNING", RUNNING)
 
 
 class PageChecks(kit.PlayChecks, kit.FocusChecks):
