@@ -100,8 +100,17 @@ class WinePrefix:
         return os.path.join(self.folder, "drive_c", *parts)
 
     def windows_path(self, path):
-        """A Unix path as Windows programs in the prefix see it."""
-        _, out, _ = self.run(["winepath", "-w", path])
+        """A Unix path as Windows programs in the prefix see it, or "" when
+        winepath gives none.
+
+        Now and then, with many programs starting at once on a busy
+        machine, Wine ends one with status 1 before it has run a line of its
+        own, as cmake/platform/wine-run.sh says: winepath, which always
+        prints, is then asked again, twice at most."""
+        for _ in range(3):
+            status, out, err = self.run(["winepath", "-w", path])
+            if out.strip() or err.strip():
+                break
         return out.strip()
 
     def probe(self, *args, timeout=120):
