@@ -184,6 +184,11 @@ class Wine(StartBase):
     and a failure's message box is read and closed whenever it shows one
     (BoxWatcher)."""
 
+    # Wine, with many programs starting at once on a busy machine, now and
+    # then ends one with status 1 before it has run a line of its own
+    # (cmake/platform/wine-run.sh).
+    lost_start = 1
+
     def __init__(self, prefix, folder, exe="kelvora.exe", windows=None):
         self.prefix = prefix
         self.exe = exe
