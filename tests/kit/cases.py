@@ -1,6 +1,5 @@
 """The base of the window tests: one private X server for each class of
 tests, and every game a test started gone after it."""
-import sys
 import unittest
 
 from . import game as kgame
@@ -38,19 +37,9 @@ class WindowTest(unittest.TestCase):
         return game
 
     def start_window(self, start=None, timeout=kgame.PATIENCE, **kwargs):
-        """The game started, with its opening picture shown. A game that
-        ended before its window appeared, with the status by which the
-        system under its start says it lost the start (StartKind's
-        lost_start), is started once more, and said."""
+        """The game started, with its opening picture shown."""
         game = self.start(start, **kwargs)
-        window = game.wait_window(timeout)
-        if window is None and game.proc.returncode == game.start.lost_start:
-            print(f"\nthe game ended with {game.proc.returncode} before its window appeared, "
-                  f"as {type(game.start).__name__} now and then ends one: started again",
-                  file=sys.stderr, flush=True)
-            game = self.start(start, **kwargs)
-            window = game.wait_window(timeout)
-        if window is None:
+        if game.wait_window(timeout) is None:
             self.fail(f"the game ended with {game.proc.returncode} before its window "
                       f"appeared: {game.output()}")
         game.wait_drawn(timeout)

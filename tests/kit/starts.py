@@ -40,10 +40,6 @@ class StartKind(typing.Protocol):
     # A folder that this start made for itself (with_pictures' copy), which
     # the test that asked for it removes; None for none.
     scratch: typing.Optional[str]
-    # The status with which the system under this start now and then ends
-    # the game before the game has run (Wine's 1, on a busy machine); None
-    # where it never does.
-    lost_start: typing.Optional[int]
 
     def under_shim(self) -> "StartKind":
         """The same start with the test shim in the game (tests/shim/), so
@@ -81,7 +77,6 @@ class StartBase:
     """What a start kind has unless it says otherwise."""
 
     scratch = None
-    lost_start = None
 
     def host_path(self, path):
         return path

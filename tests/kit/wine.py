@@ -96,6 +96,11 @@ class WinePrefix:
                 texts.append(f.read().decode(errors="replace"))
         return status, *texts
 
+    def wait_idle(self):
+        """Waits until Wine's session in the prefix has ended, as it does by
+        itself once no program of the test's runs there."""
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
+
     def drive_c(self, *parts):
         return os.path.join(self.folder, "drive_c", *parts)
 
@@ -184,11 +189,6 @@ class Wine(StartBase):
     and a failure's message box is read and closed whenever it shows one
     (BoxWatcher)."""
 
-    # Wine, with many programs starting at once on a busy machine, now and
-    # then ends one with status 1 before it has run a line of its own
-    # (cmake/platform/wine-run.sh).
-    lost_start = 1
-
     def __init__(self, prefix, folder, exe="kelvora.exe", windows=None):
         self.prefix = prefix
         self.exe = exe
@@ -274,3 +274,14 @@ class WineTest(WindowTest):
 
     def start_kind(self):
         return Wine(self.prefix, self.folder)
+
+    def tearDown(self):
+        displayless = any("DISPLAY" not in game.env for game in self.games)
+        super().tearDown()
+        # Wine's session in the prefix (its desktop, its services) is made by
+        # the first program and kept by the next: after a game started with
+        # no display, it has none, and the next test's game could not open
+        # its window (status 1) until the session ended by itself, a few
+        # seconds later, or longer on a busy machine.
+        if displayless:
+            self.prefix.wait_idle()
