@@ -71,7 +71,7 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
         """A new tab with the game loaded and its opening picture shown."""
         game = PageGame(self.open_page(width, height, site))
         kit.until(lambda: kit.paddle_x(game.screenshot()) is not None,
-                  what="the opening picture")
+                  what="the opening picture", said=lambda: game.page.evaluate(PAGE_STATE))
         return game
 
     def play(self, frames=False):
