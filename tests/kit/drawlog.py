@@ -44,12 +44,20 @@ def read_draw_log(path):
     return frames
 
 
+CAPTION_LINE = "caption "
+
+
+def caption_text(line):
+    """The caption a whole "caption TEXT" line of the draw log holds."""
+    return line[len(CAPTION_LINE):].rstrip("\n")
+
+
 def read_captions(path):
     """The captions in the test shim's draw log, in the order the program
     set them (the game's name first, then each refresh)."""
     with open(path) as f:
-        return [line[len("caption "):].rstrip("\n") for line in f
-                if line.startswith("caption ") and line.endswith("\n")]
+        return [caption_text(line) for line in f
+                if line.startswith(CAPTION_LINE) and line.endswith("\n")]
 
 
 def read_timed_log(path):
@@ -88,8 +96,8 @@ def read_timed_captions(path):
             words = line.split()
             if len(words) == 2 and words[0] == "shown":
                 last = int(words[1])
-            elif line.startswith("caption ") and last is not None:
-                captions.append((last, line[len("caption "):].rstrip("\n")))
+            elif line.startswith(CAPTION_LINE) and last is not None:
+                captions.append((last, caption_text(line)))
     return captions
 
 

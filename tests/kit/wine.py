@@ -113,7 +113,7 @@ class WinePrefix:
         own, as cmake/platform/wine-run.sh says: winepath, which always
         prints, is then asked again, twice at most."""
         for _ in range(3):
-            status, out, err = self.run(["winepath", "-w", path])
+            _, out, err = self.run(["winepath", "-w", path])
             if out.strip() or err.strip():
                 break
         return out.strip()
