@@ -8,6 +8,11 @@ add_test(NAME layers COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/layers_
                              ${PROJECT_SOURCE_DIR}/src)
 set_tests_properties(layers PROPERTIES LABELS unit TIMEOUT 60)
 
+# The suites find their build, and the build lists them, while the other
+# builds beside it are still being made.
+add_test(NAME build_facts COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/build_facts_test.py)
+set_tests_properties(build_facts PROPERTIES LABELS unit TIMEOUT 120)
+
 # The other platforms' builds that the web, Windows and ARM suites hold
 # against this one; the test script builds them first (scripts/web.sh,
 # scripts/windows.sh, scripts/arm.sh) and names their folders here.

@@ -64,6 +64,16 @@ class Build:
                                f"(cmake --build {self.folder})")
         return value
 
+    def named(self, name):
+        """The folder or file the build names, whether or not it is there
+        yet: for a module to know at import, while the build may still be
+        making it (the build lists the suites as the other builds go on),
+        the check for what is in it left to the test that reads it."""
+        value = self._facts.get(name)
+        if value in (None, ""):
+            return getattr(self, name)  # fails, saying what the build lacks
+        return value
+
     def has(self, name):
         """Whether the build names this (an optional build, such as the web's)."""
         return self._facts.get(name) not in (None, "")

@@ -4,7 +4,9 @@ import os
 
 import kit
 
-WEB_BUILD = kit.build().web_build
+# Named, not looked into: the desktop build lists these suites while the
+# web build may still be on its way; each test requires what it reads.
+WEB_BUILD = kit.build().named("web_build")
 SITE = os.path.join(WEB_BUILD, "site")
 
 
