@@ -47,21 +47,20 @@ class BuildFactsTest(unittest.TestCase):
 
     def test_a_suite_run_by_hand_without_what_it_reads_fails_saying_which(self):
         cases = {
-            # (the facts, or None for no build at all; the suite; what it says)
-            "no build": (None, "site_test", "no build to test"),
-            "the web build not made": ({"web_build": self.web}, "site_test", self.web),
-            "the web build not named": ({"web_build": ""}, "site_test",
-                                        "names no web build"),
+            # (the facts, or None for no build at all; what the suite says)
+            "no build": (None, "no build to test"),
+            "the web build not made": ({"web_build": self.web}, self.web),
+            "the web build not named": ({"web_build": ""}, "names no web build"),
         }
-        for what, (facts, suite, said) in cases.items():
+        for what, (facts, said) in cases.items():
             with self.subTest(what):
                 if facts is None:
                     build = os.path.join(self.folder, "nothing-here")
                 else:
                     self.facts(**facts)
                     build = self.folder
-                run = self.run_python(["-m", "unittest", suite], os.path.join(TESTS, "web"),
-                                      build)
+                run = self.run_python(["-m", "unittest", "site_test"],
+                                      os.path.join(TESTS, "web"), build)
                 self.assertNotEqual(run.returncode, 0, run.stderr)
                 self.assertIn(said, run.stderr)
                 self.assertNotIn("skipped", run.stderr)

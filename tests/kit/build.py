@@ -69,10 +69,9 @@ class Build:
         yet: for a module to know at import, while the build may still be
         making it (the build lists the suites as the other builds go on),
         the check for what is in it left to the test that reads it."""
-        value = self._facts.get(name)
-        if value in (None, ""):
+        if not self.has(name):
             return getattr(self, name)  # fails, saying what the build lacks
-        return value
+        return self._facts[name]
 
     def has(self, name):
         """Whether the build names this (an optional build, such as the web's)."""
