@@ -8,7 +8,7 @@ For each runtime it prints the game's CPU per frame in flight and that of a
 minimal program drawing the same picture each frame, their ratio, and the
 CPU while the ball waits beside that of a minimal program waiting in SDL's
 own SDL_WaitEvent, and of one that only sleeps. Goals: ratios at most 1.10,
-a frame rate of at least kit.RATE_GOAL. The game waits in SDL_WaitEvent,
+a frame rate of at least kit.facts.RATE_GOAL. The game waits in SDL_WaitEvent,
 which polls every 10 ms on both runtimes: it costs more than sleeping 100 ms
 between polls, and shows a key within a frame. CPU time is read per thread from
 /proc/PID/task/*/schedstat (nanoseconds), so SDL's own threads count too."""
@@ -19,7 +19,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-import kit  # noqa: E402
+from kit.display import XServer  # noqa: E402
+from kit.facts import ASSETS, RATE_GOAL, SOURCE, caption_rate, sdl12_compat_folder  # noqa: E402
+from kit.game import Game  # noqa: E402
+from kit.starts import Built, Command  # noqa: E402
 
 
 def cpu_ns(pid):
@@ -41,13 +44,13 @@ def measure(pid, seconds):
 
 
 def run(server, runtime, build, seconds):
-    env = {"LD_LIBRARY_PATH": kit.sdl12_compat_folder() if runtime == "compat" else ""}
+    env = {"LD_LIBRARY_PATH": sdl12_compat_folder() if runtime == "compat" else ""}
     game_bin = os.path.join(build, "kelvora")
     minimal = os.path.join(build, "bench", "minimal_sdl")
     out = {}
 
     # The game waiting for its launch.
-    g = kit.Game(server, kit.Built(game_bin), env=env)
+    g = Game(server, Built(game_bin), env=env)
     g.wait_window()
     time.sleep(1.5)
     cpu, wall = measure(g.proc.pid, seconds)
@@ -60,7 +63,7 @@ def run(server, runtime, build, seconds):
     end = t0 + seconds
     while time.time() < end:
         time.sleep(1.0)
-        rate = kit.caption_rate(g.caption())
+        rate = caption_rate(g.caption())
         if rate is not None:
             rates.append(rate)
     t1, c1 = time.time(), cpu_ns(g.proc.pid)
@@ -72,7 +75,7 @@ def run(server, runtime, build, seconds):
 
     # "launch" waits in SDL_WaitEvent for a key that never comes.
     for mode in ("idle", "launch", "frame"):
-        m = kit.Game(server, kit.Command([minimal, mode], cwd=kit.ASSETS), env=env)
+        m = Game(server, Command([minimal, mode], cwd=ASSETS), env=env)
         found = None
         for _ in range(100):
             found = server.xdotool("search", "--name", "^minimal").stdout.split()
@@ -97,13 +100,13 @@ def run(server, runtime, build, seconds):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("build", nargs="?", default=os.path.join(kit.SOURCE, "build"))
+    ap.add_argument("build", nargs="?", default=os.path.join(SOURCE, "build"))
     ap.add_argument("--seconds", type=float, default=10.0)
     ap.add_argument("--runtime", choices=("classic", "compat", "both"), default="both")
     args = ap.parse_args()
     os.environ["KELVORA_BUILD"] = os.path.abspath(args.build)
     runtimes = ["classic", "compat"] if args.runtime == "both" else [args.runtime]
-    server = kit.XServer()
+    server = XServer()
     try:
         for runtime in runtimes:
             r = run(server, runtime, os.path.abspath(args.build), args.seconds)
@@ -122,7 +125,7 @@ def main():
                   f"one that sleeps 100 ms between polls {r['idle'] * 100:.2f}% "
                   f"({above:+.2f} points)")
             print(f"frame rate in the caption: {r['fps']:.2f} "
-                  f"[goal >= {kit.RATE_GOAL}: {'ok' if r['fps'] >= kit.RATE_GOAL else 'MISSED'}]")
+                  f"[goal >= {RATE_GOAL}: {'ok' if r['fps'] >= RATE_GOAL else 'MISSED'}]")
             sys.stdout.flush()
     finally:
         server.stop()

@@ -31,7 +31,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
 import cpu_budget  # noqa: E402
-import kit  # noqa: E402
+from kit.display import TimedKeys, XServer  # noqa: E402
+from kit.drawlog import BALL, PADDLE, new_log, wait_in_timed_log  # noqa: E402
+from kit.facts import ASSETS, SOURCE, sdl12_compat_folder  # noqa: E402
+from kit.game import Game  # noqa: E402
+from kit.starts import Command  # noqa: E402
 
 REST_Y = 560  # the top edge of the ball's picture while it waits on the paddle
 KEYDOWN = 2  # SDL_KEYDOWN
@@ -46,14 +50,14 @@ class Run:
     """One program on the display with its timed draw log."""
 
     def __init__(self, server, argv, env, title):
-        self.log = kit.new_log("kelvora-latency-")
+        self.log = new_log("kelvora-latency-")
         env = dict(env, KELVORA_SHIM_DRAW_LOG=self.log, KELVORA_SHIM_CLOCK="1")
-        self.game = kit.Game(server, kit.Command(argv, cwd=kit.ASSETS), env=env)
+        self.game = Game(server, Command(argv, cwd=ASSETS), env=env)
         self.title = title
 
     def wait_for(self, found, what):
         try:
-            return kit.wait_in_timed_log(self.log, found, self.game.proc, BOUND_S)
+            return wait_in_timed_log(self.log, found, self.game.proc, BOUND_S)
         except AssertionError as e:
             raise RuntimeError(f"{self.title}, waiting for the {what}: {e}") from None
 
@@ -69,11 +73,11 @@ class Run:
 
 
 def ball_y(frame):
-    return next((y for kind, _, y in frame if kind == kit.BALL), None)
+    return next((y for kind, _, y in frame if kind == BALL), None)
 
 
 def paddle_x(frame):
-    return next((x for kind, x, _ in frame if kind == kit.PADDLE), None)
+    return next((x for kind, x, _ in frame if kind == PADDLE), None)
 
 
 def one_round(server, keys, argv, env, title, presses, wait_seconds):
@@ -149,7 +153,7 @@ def report(runtime, found):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("build", nargs="?", default=os.path.join(kit.SOURCE, "build"))
+    ap.add_argument("build", nargs="?", default=os.path.join(SOURCE, "build"))
     ap.add_argument("--rounds", type=int, default=20)
     ap.add_argument("--presses", type=int, default=5, help="arrow presses in each round")
     ap.add_argument("--wait-seconds", type=float, default=1.0,
@@ -163,12 +167,12 @@ def main():
     programs = {"game": [os.path.abspath(args.game or os.path.join(build, "kelvora"))],
                 "floor": [os.path.join(build, "bench", "minimal_sdl"), "launch"]}
     runtimes = ["classic", "compat"] if args.runtime == "both" else [args.runtime]
-    server = kit.XServer()
+    server = XServer()
     try:
-        with kit.TimedKeys(server) as keys:
+        with TimedKeys(server) as keys:
             for runtime in runtimes:
                 env = {"LD_PRELOAD": shim,
-                       "LD_LIBRARY_PATH": kit.sdl12_compat_folder() if runtime == "compat" else ""}
+                       "LD_LIBRARY_PATH": sdl12_compat_folder() if runtime == "compat" else ""}
                 found = {name: {"flight": [], "taken": [], "paddle": [], "cpu": []}
                          for name in programs}
                 # The two programs take turns, so that a change in the

@@ -26,9 +26,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
 import cpu_budget  # noqa: E402
-import kit  # noqa: E402
 from kit import chromium  # noqa: E402
+from kit.facts import SOURCE  # noqa: E402
+from kit.game import running  # noqa: E402
 from kit.pages import Site  # noqa: E402
+from kit.starts import Built  # noqa: E402
 # Installed before the page's own scripts: notes when each short timer
 # fires. The game's SDL_Delay of 1 to 20 ms is such a timer.
 TIMER_PROBE = """
@@ -124,7 +126,7 @@ def web_run(site_dir, seconds):
 
 
 def desktop_run(game, seconds):
-    with kit.running(kit.Built(game)) as g:
+    with running(Built(game)) as g:
         g.key("space")
         time.sleep(2)
         c0 = cpu_ns([g.proc.pid]), cpu_ns([g.server.proc.pid])
@@ -140,8 +142,8 @@ def desktop_run(game, seconds):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--web-build", default=os.path.join(kit.SOURCE, "build-web"))
-    ap.add_argument("--build", default=os.path.join(kit.SOURCE, "build"))
+    ap.add_argument("--web-build", default=os.path.join(SOURCE, "build-web"))
+    ap.add_argument("--build", default=os.path.join(SOURCE, "build"))
     ap.add_argument("--seconds", type=float, default=10.0)
     ap.add_argument("--rebuild", action="store_true",
                     help="time a build of the web version from scratch first")
@@ -150,7 +152,7 @@ def main():
     if args.rebuild:
         subprocess.run(["rm", "-rf", web_build], check=True)
         t0 = time.time()
-        subprocess.run(["bash", os.path.join(kit.SOURCE, "scripts", "web.sh"), "--build-only"],
+        subprocess.run(["bash", os.path.join(SOURCE, "scripts", "web.sh"), "--build-only"],
                        env=dict(os.environ, KELVORA_WEB_BUILD_DIR=web_build), check=True)
         print(f"build from scratch: {time.time() - t0:.1f} s on {os.cpu_count()} cores")
     print("download:")

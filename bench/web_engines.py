@@ -24,8 +24,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
 import cpu_budget  # noqa: E402
-import kit  # noqa: E402
 from kit import chromium, firefox, webkit  # noqa: E402
+from kit.facts import RATE_GOAL_ELSEWHERE, SOURCE, caption_rate  # noqa: E402
 from kit.pages import Site  # noqa: E402
 
 RUNNING = "typeof Module === 'object' && Module.calledRun === true"
@@ -67,7 +67,7 @@ def play(make, url, seconds):
         time.sleep(seconds)
         c1, t1 = cpu(engine), time.time()
         title = page.evaluate("document.querySelector('title').textContent")
-        return kit.caption_rate(title), (c1 - c0) / 1e9 / (t1 - t0)
+        return caption_rate(title), (c1 - c0) / 1e9 / (t1 - t0)
     finally:
         engine.stop()
 
@@ -91,7 +91,7 @@ def see_through_copy(site_dir):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--web-build", default=os.path.join(kit.SOURCE, "build-web"))
+    ap.add_argument("--web-build", default=os.path.join(SOURCE, "build-web"))
     ap.add_argument("--seconds", type=float, default=10.0)
     ap.add_argument("--starts", type=int, default=3)
     ap.add_argument("--engines", default=",".join(ENGINES))
@@ -108,8 +108,8 @@ def main():
             _, see_through = play(make, other.url, args.seconds)
             print(f"{name}: cold start {min(starts):.2f} to {max(starts):.2f} s "
                   f"(median {statistics.median(starts):.2f}); title after {args.seconds:.0f} s "
-                  f"of flight {rate} [goal >= {kit.RATE_GOAL_ELSEWHERE}: "
-                  f"{'ok' if rate and rate >= kit.RATE_GOAL_ELSEWHERE else 'MISSED'}]; "
+                  f"of flight {rate} [goal >= {RATE_GOAL_ELSEWHERE}: "
+                  f"{'ok' if rate and rate >= RATE_GOAL_ELSEWHERE else 'MISSED'}]; "
                   f"CPU in flight, all processes: {core * 100:.1f}% of a core with the canvas "
                   f"opaque, {see_through * 100:.1f}% see-through")
             sys.stdout.flush()

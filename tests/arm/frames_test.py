@@ -5,10 +5,15 @@ game draws are the ones the desktop computes."""
 import subprocess
 import unittest
 
-import kit
+from kit.build import build
+from kit.drawlog import BACKGROUND, BALL, BRICK, PADDLE, replay_lines
+from kit.facts import OK
+from kit.game import held_left_game
+from kit.pixels import brick_places
+from kit.qemu import ArmTest
 
 
-class Arm64FramesTest(kit.ArmTest):
+class Arm64FramesTest(ArmTest):
     """The left arrow pressed to launch and held: the paddle slides to the
     left edge and stays there while the ball comes back down onto it."""
 
@@ -23,25 +28,25 @@ class Arm64FramesTest(kit.ArmTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.status, cls.frames = kit.held_left_game(cls.server, cls.start_kind(cls), cls.CLOCK,
-                                                    cls.FRAMES)
+        cls.status, cls.frames = held_left_game(cls.server, cls.start_kind(cls), cls.CLOCK,
+                                                cls.FRAMES)
 
     def test_game_ended_cleanly_after_enough_frames(self):
-        self.assertEqual(self.status, kit.OK.code)
+        self.assertEqual(self.status, OK.code)
         self.assertGreater(len(self.frames), self.FRAMES, "fewer frames than the game needs")
 
     def test_opening_picture_draws_background_paddle_ball_then_the_bricks(self):
-        grid = [(kit.BRICK, x, y) for x, y in kit.brick_places()]
-        self.assertEqual(self.frames[0], [(kit.BACKGROUND, 0, 0), (kit.PADDLE, 190, 580),
-                                          (kit.BALL, 230, 560)] + grid)
+        grid = [(BRICK, x, y) for x, y in brick_places()]
+        self.assertEqual(self.frames[0], [(BACKGROUND, 0, 0), (PADDLE, 190, 580),
+                                          (BALL, 230, 560)] + grid)
 
     def test_every_frame_is_the_one_the_desktop_computes(self):
         # The paddle 5 pixels a frame to the edge, and the ball off it where
         # it stands: the replay holds every frame against the library.
-        paddle = [next(x for kind, x, _ in f if kind == kit.PADDLE) for f in self.frames[1:]]
+        paddle = [next(x for kind, x, _ in f if kind == PADDLE) for f in self.frames[1:]]
         self.assertEqual(paddle, [max(190 - 5 * n, 0) for n in range(1, len(paddle) + 1)])
-        result = subprocess.run([kit.build().replay],
-                                input=kit.replay_lines(self.frames), capture_output=True,
+        result = subprocess.run([build().replay],
+                                input=replay_lines(self.frames), capture_output=True,
                                 text=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn(str(self.LAUNCH), result.stdout.split()[1:])

@@ -4,8 +4,7 @@ with every hardening, and names in Depends each library its game links."""
 import subprocess
 import unittest
 
-import kit
-from kit.qemu import LOADER, MACHINE
+from kit.qemu import LOADER, MACHINE, ArmBuild, Unpacked
 
 ARCHES = ("arm64", "armhf")
 
@@ -18,8 +17,8 @@ def readelf(path, *flags):
 class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.builds = {arch: kit.ArmBuild(arch) for arch in ARCHES}
-        cls.packages = {arch: cls.enterClassContext(kit.Unpacked(build.deb))
+        cls.builds = {arch: ArmBuild(arch) for arch in ARCHES}
+        cls.packages = {arch: cls.enterClassContext(Unpacked(build.deb))
                         for arch, build in cls.builds.items()}
 
     def test_lintian_finds_no_error_and_no_warning(self):

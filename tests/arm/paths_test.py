@@ -3,8 +3,9 @@ desktop build plays, over many random games."""
 import subprocess
 import unittest
 
-import kit
-from kit import paths
+from kit import paths, qemu
+from kit.build import build
+from kit.qemu import ArmBuild
 
 # qemu is slow: the random games go to this many qemu processes at once,
 # each a share of them. The class tells ctest half as many (PROCESSORS),
@@ -60,9 +61,9 @@ class Arm64PathsTest(unittest.TestCase):
     COST = 250
 
     def test_the_arm_build_plays_the_same_games(self):
-        arm = kit.ArmBuild(self.ARCH)
-        paths.assert_same_games(self, runner([kit.build().paths]),
-                                shared_runner([kit.qemu.QEMU[self.ARCH], arm.paths]),
+        arm = ArmBuild(self.ARCH)
+        paths.assert_same_games(self, runner([build().paths]),
+                                shared_runner([qemu.QEMU[self.ARCH], arm.paths]),
                                 f"the {self.ARCH} build")
 
 

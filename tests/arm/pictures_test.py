@@ -3,10 +3,11 @@ one, and the table of broken ones, through each architecture's own
 SDL_image."""
 import unittest
 
-import kit
+from kit.checks import PictureChecks
+from kit.qemu import ArmTest
 
 
-class Arm64PicturesTest(kit.PictureChecks, kit.ArmTest):
+class Arm64PicturesTest(PictureChecks, ArmTest):
     ARCH = "arm64"
 
 

@@ -3,10 +3,11 @@ private Xvfb: the checks every platform's game passes. qemu is slow, and
 none of them bounds the frame rate from below."""
 import unittest
 
-import kit
+from kit.checks import EndingChecks, PlayChecks, WindowIconChecks
+from kit.qemu import ArmTest
 
 
-class Arm64PlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, kit.ArmTest):
+class Arm64PlayTest(PlayChecks, EndingChecks, WindowIconChecks, ArmTest):
     ARCH = "arm64"
 
 

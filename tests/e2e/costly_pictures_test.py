@@ -10,13 +10,17 @@ import sys
 import unittest
 
 import kit
+from kit.cases import WindowTest
+from kit.costly import costly_pictures
+from kit.facts import NO_PICTURE
+from kit.starts import Command
 
 # Beyond the floor: about a second of CPU, and 100 MB.
 CPU_OVER_FLOOR_S = 1.0
 PEAK_OVER_FLOOR_MB = 100
 
 
-class CostlyPicturesTest(kit.WindowTest):
+class CostlyPicturesTest(WindowTest):
     """The built game, on the runtime that the test command runs it on."""
 
     def ended(self, replace):
@@ -25,7 +29,7 @@ class CostlyPicturesTest(kit.WindowTest):
         built = self.start_kind().with_pictures(replace=replace)
         self.addCleanup(shutil.rmtree, built.scratch, True)
         usage = os.path.join(built.scratch, "usage.txt")
-        game = self.start(kit.Command(
+        game = self.start(Command(
             [sys.executable, "-m", "kit.measured_run", usage, *built.argv], built.cwd,
             dict(built.env, PYTHONPATH=os.path.dirname(os.path.dirname(kit.__file__)))))
         status = game.wait()
@@ -35,14 +39,14 @@ class CostlyPicturesTest(kit.WindowTest):
 
     def test_each_ends_with_2_as_fast_and_small_as_an_empty_picture(self):
         status, *floor = self.ended({"universe.jpg": b""})
-        self.assertEqual(status, kit.NO_PICTURE.code)
+        self.assertEqual(status, NO_PICTURE.code)
         print(f"\nan empty picture: {floor[0]:.2f} s of CPU, {floor[1]:.0f} MB", file=sys.stderr)
-        for what, (picture, make) in kit.costly_pictures().items():
+        for what, (picture, make) in costly_pictures().items():
             with self.subTest(what):
                 status, cpu, peak = self.ended({picture: make})
                 print(f"{what}: status {status}, {cpu:.2f} s of CPU, {peak:.0f} MB",
                       file=sys.stderr)
-                self.assertEqual(status, kit.NO_PICTURE.code)
+                self.assertEqual(status, NO_PICTURE.code)
                 self.assertLess(cpu - floor[0], CPU_OVER_FLOOR_S)
                 self.assertLess(peak - floor[1], PEAK_OVER_FLOOR_MB)
 

@@ -2,10 +2,13 @@
 a display that cannot be used, a frame that cannot be shown."""
 import unittest
 
-import kit
+from kit.cases import WindowTest
+from kit.checks import PictureChecks
+from kit.facts import NO_FRAME, NO_WINDOW
+from kit.starts import Built
 
 
-class BuiltPicturesTest(kit.PictureChecks, kit.WindowTest):
+class BuiltPicturesTest(PictureChecks, WindowTest):
     """The built game from a folder of pictures with one missing or broken."""
 
     def assert_no_picture(self, game):
@@ -13,7 +16,7 @@ class BuiltPicturesTest(kit.PictureChecks, kit.WindowTest):
         self.assertEqual(game.output()[0], "", "the game printed something")
 
 
-class StatusTest(kit.WindowTest):
+class StatusTest(WindowTest):
     """The other failures, through the test shim where no real machine gives
     them on request; the game prints nothing for any of them."""
 
@@ -24,16 +27,16 @@ class StatusTest(kit.WindowTest):
         self.assertEqual(out, "", "the game printed something")
 
     def test_video_cannot_start(self):
-        self.assert_fails(self.start(env=kit.Built().without_window()), kit.NO_WINDOW.code)
+        self.assert_fails(self.start(env=Built().without_window()), NO_WINDOW.code)
 
     def test_first_frame_cannot_be_shown(self):
         self.assert_fails(self.start(env={"KELVORA_SHIM_FLIP_FAIL_AT": "1"}, preload=True),
-                          kit.NO_FRAME.code)
+                          NO_FRAME.code)
 
     def test_frame_in_flight_cannot_be_shown(self):
         game = self.start_window(env={"KELVORA_SHIM_FLIP_FAIL_AT": "20"}, preload=True)
         game.key("space")
-        self.assert_fails(game, kit.NO_FRAME.code)
+        self.assert_fails(game, NO_FRAME.code)
 
 
 if __name__ == "__main__":

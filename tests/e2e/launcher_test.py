@@ -12,10 +12,18 @@ import unittest
 
 from PIL import Image
 
-import kit
+from kit.build import build
+from kit.cases import WindowTest
+from kit.checks import EndingChecks, PictureChecks, PlayChecks, WindowIconChecks
+from kit.display import XServer
+from kit.facts import (APP_ID, CAPTION, CAPTION_PATTERN, KILLED_AFTER_GRACE, NO_WAYLAND_WINDOW,
+                       NO_WINDOW, PICTURES, SOURCE, STATUSES, STOP_GRACE_S, WM_CLASS)
+from kit.game import PATIENCE, Game, running, until
+from kit.pixels import bricks_standing
+from kit.starts import Built, Command, Installed
 
 # The README's run command: how a player starts the game.
-RUN = [os.path.join(kit.SOURCE, "scripts", "run.sh")]
+RUN = [os.path.join(SOURCE, "scripts", "run.sh")]
 
 
 # The README's command builds into the tree's build-game/: one class at a
@@ -23,27 +31,27 @@ RUN = [os.path.join(kit.SOURCE, "scripts", "run.sh")]
 RUN_FOLDER = "the tree's build-game folder"
 
 
-class RunCommandPlayTest(kit.PlayChecks, kit.WindowTest):
+class RunCommandPlayTest(PlayChecks, WindowTest):
     """The game as the README starts it, which builds it first where it has
     not been built."""
 
     RESOURCE = RUN_FOLDER
 
     def start_kind(self):
-        return kit.Command(RUN)
+        return Command(RUN)
 
     def play(self, frames=False):
         return self.start_window(timeout=600, frames=frames)
 
 
-class RunCommandTest(kit.WindowTest):
+class RunCommandTest(WindowTest):
     """What the README's command does around the game."""
 
     RESOURCE = RUN_FOLDER
 
     def test_run_command_explains_a_failure(self):
-        game = self.start(kit.Command(RUN), env=kit.Built().without_window())
-        self.assertEqual(game.wait(600), kit.NO_WINDOW.code)
+        game = self.start(Command(RUN), env=Built().without_window())
+        self.assertEqual(game.wait(600), NO_WINDOW.code)
         _, err = game.output()
         self.assertIn("the window did not open", err)
 
@@ -59,7 +67,7 @@ class RunCommandTest(kit.WindowTest):
             os.makedirs(os.path.join(scratch, "scripts"))
             os.makedirs(tools)
             for script in ("run.sh", "deps.sh"):
-                shutil.copy(os.path.join(kit.SOURCE, "scripts", script),
+                shutil.copy(os.path.join(SOURCE, "scripts", script),
                             os.path.join(scratch, "scripts"))
             for tool in ("bash", "dirname", "grep", "awk", "id"):
                 os.symlink(shutil.which(tool), os.path.join(tools, tool))
@@ -83,11 +91,9 @@ class RunCommandTest(kit.WindowTest):
             "  apt-get install libsdl-image1.2-dev"])
 
 
-class InstalledTree(kit.WindowTest):
+class InstalledTree(WindowTest):
     """cmake --install into a staging folder for each test, and its launcher
     started from elsewhere, as a packager's user would start it."""
-
-    APP_ID = kit.APP_ID
 
     def setUp(self):
         super().setUp()
@@ -96,7 +102,7 @@ class InstalledTree(kit.WindowTest):
         # Any user may walk the tree, so that a test can run it as another.
         os.chmod(self.stage, 0o755)
         env = dict(os.environ, DESTDIR=self.stage)
-        subprocess.run(["cmake", "--install", kit.build().folder, "--prefix", "/opt/kelvora"], env=env,
+        subprocess.run(["cmake", "--install", build().folder, "--prefix", "/opt/kelvora"], env=env,
                        check=True, capture_output=True, timeout=120)
         self.prefix = os.path.join(self.stage, "opt", "kelvora")
         self.launcher = os.path.join(self.prefix, "bin", "kelvora")
@@ -140,7 +146,7 @@ class InstalledTree(kit.WindowTest):
         os.chmod(self.game, 0o755)
 
 
-class InstalledPlayTest(kit.PlayChecks, kit.EndingChecks, kit.PictureChecks, kit.WindowIconChecks,
+class InstalledPlayTest(PlayChecks, EndingChecks, PictureChecks, WindowIconChecks,
                         InstalledTree):
     """The installed launcher, started from another folder: the checks every
     platform's game passes, and a line for the missing or broken picture."""
@@ -148,7 +154,7 @@ class InstalledPlayTest(kit.PlayChecks, kit.EndingChecks, kit.PictureChecks, kit
     COST = 100
 
     def start_kind(self):
-        return kit.Installed(self.launcher, cwd=tempfile.gettempdir(), prefix=self.prefix)
+        return Installed(self.launcher, cwd=tempfile.gettempdir(), prefix=self.prefix)
 
     def assert_no_picture(self, game):
         super().assert_no_picture(game)
@@ -161,40 +167,40 @@ class InstalledPlayTest(kit.PlayChecks, kit.EndingChecks, kit.PictureChecks, kit
 class InstallTest(InstalledTree):
     def test_installed_files(self):
         for path in ["bin/kelvora", "libexec/kelvora/kelvora",
-                     f"share/applications/{self.APP_ID}.desktop",
-                     f"share/metainfo/{self.APP_ID}.metainfo.xml",
-                     f"share/icons/hicolor/scalable/apps/{self.APP_ID}.svg",
+                     f"share/applications/{APP_ID}.desktop",
+                     f"share/metainfo/{APP_ID}.metainfo.xml",
+                     f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
                      "share/man/man6/kelvora.6"] + \
-                [f"share/icons/hicolor/{s}x{s}/apps/{self.APP_ID}.png" for s in (48, 64, 128, 256)] + \
-                ["share/kelvora/" + p for p in kit.PICTURES]:
+                [f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (48, 64, 128, 256)] + \
+                ["share/kelvora/" + p for p in PICTURES]:
             self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)), path)
         self.assertTrue(os.access(self.launcher, os.X_OK))
         for size in (48, 64, 128, 256):
             with Image.open(os.path.join(
-                    self.prefix, f"share/icons/hicolor/{size}x{size}/apps/{self.APP_ID}.png")) as icon:
+                    self.prefix, f"share/icons/hicolor/{size}x{size}/apps/{APP_ID}.png")) as icon:
                 self.assertEqual(icon.size, (size, size))
-        with open(os.path.join(self.prefix, f"share/applications/{self.APP_ID}.desktop")) as f:
+        with open(os.path.join(self.prefix, f"share/applications/{APP_ID}.desktop")) as f:
             desktop = f.read().splitlines()
-        for line in ("Exec=kelvora", "TryExec=kelvora", f"Icon={self.APP_ID}",
+        for line in ("Exec=kelvora", "TryExec=kelvora", f"Icon={APP_ID}",
                      "StartupWMClass=kelvora"):
             self.assertIn(line, desktop)
 
     def test_installed_launcher_plays_from_another_folder(self):
-        game = self.start_window(kit.Installed(self.launcher, cwd=tempfile.gettempdir()))
-        self.assertEqual(game.caption(), kit.CAPTION)
+        game = self.start_window(Installed(self.launcher, cwd=tempfile.gettempdir()))
+        self.assertEqual(game.caption(), CAPTION)
         # The window's class is the one the desktop entry names.
         wm_class = subprocess.run(["xprop", "-id", game.window, "WM_CLASS"],
                                   env=self.server.env, capture_output=True, text=True)
-        self.assertIn(f'"{kit.WM_CLASS}"', wm_class.stdout)
+        self.assertIn(f'"{WM_CLASS}"', wm_class.stdout)
         shot = game.screenshot()
-        self.assertEqual(len(kit.bricks_standing(shot)), 12)
+        self.assertEqual(len(bricks_standing(shot)), 12)
         game.key("space")
-        game.wait_caption(kit.CAPTION_PATTERN)
+        game.wait_caption(CAPTION_PATTERN)
         self.assertEqual(game.close(), 0)
 
     def test_installed_launcher_explains_a_missing_picture(self):
         os.remove(os.path.join(self.prefix, "share", "kelvora", "ball.png"))
-        game = self.start(kit.Installed(self.launcher))
+        game = self.start(Installed(self.launcher))
         self.assertEqual(game.wait(), 2)
         _, err = game.output()
         self.assertIn("a picture could not be loaded", err)
@@ -205,7 +211,7 @@ class InstallTest(InstalledTree):
         self.assertTrue(out.startswith("Usage: kelvora [--help | --version]\n"), out)
         self.assertIn("arrow keys", out)
         for option in ("--version", "-V"):
-            self.assertEqual(self.launch(option), (0, f"kelvora {kit.build().version}\n", ""))
+            self.assertEqual(self.launch(option), (0, f"kelvora {build().version}\n", ""))
         for args in (["--fullscreen"], ["--help", "--version"], ["-"]):
             status, out, err = self.launch(*args)
             self.assertEqual((status, out), (64, ""), args)
@@ -231,9 +237,9 @@ class InstallTest(InstalledTree):
 
     def test_display_that_goes_away_is_not_blamed_on_the_window(self):
         # Its own X server, to pull from under the game.
-        server = kit.XServer()
+        server = XServer()
         try:
-            game = kit.Game(server, kit.Installed(self.launcher))
+            game = Game(server, Installed(self.launcher))
             try:
                 self.assertIsNotNone(game.wait_window())
                 game.wait_drawn()
@@ -262,7 +268,7 @@ class InstallTest(InstalledTree):
             prefix = os.path.join(root, "pre fix $HOME `true`")
             data = os.path.join(root, f"abs data/$(touch {marker})")
             libexec = os.path.join(root, f"it's `touch {marker}`")
-            subprocess.run(["cmake", "-S", kit.SOURCE, "-B", build, "-DKELVORA_TESTS=OFF",
+            subprocess.run(["cmake", "-S", SOURCE, "-B", build, "-DKELVORA_TESTS=OFF",
                             f"-DCMAKE_INSTALL_PREFIX={prefix}", f"-DCMAKE_INSTALL_DATADIR={data}",
                             f"-DCMAKE_INSTALL_LIBEXECDIR={libexec}"],
                            check=True, capture_output=True, timeout=120)
@@ -270,15 +276,15 @@ class InstallTest(InstalledTree):
                            check=True, capture_output=True, timeout=600)
             subprocess.run(["cmake", "--install", build], check=True, capture_output=True,
                            timeout=120, env={k: v for k, v in os.environ.items() if k != "DESTDIR"})
-            for name in kit.PICTURES:
+            for name in PICTURES:
                 self.assertTrue(os.path.isfile(os.path.join(data, "kelvora", name)), name)
             self.assertTrue(os.path.isfile(os.path.join(libexec, "kelvora", "kelvora")))
             self.assertTrue(os.path.isfile(
-                os.path.join(prefix, "share", "applications", self.APP_ID + ".desktop")))
+                os.path.join(prefix, "share", "applications", APP_ID + ".desktop")))
             launcher = os.path.join(prefix, "bin", "kelvora")
             self.assertEqual(self.launch(command=[launcher, "--version"])[0], 0)
-            game = self.start_window(kit.Installed(launcher, cwd=tempfile.gettempdir()))
-            self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
+            game = self.start_window(Installed(launcher, cwd=tempfile.gettempdir()))
+            self.assertEqual(len(bricks_standing(game.screenshot())), 12)
             self.assertEqual(game.close(), 0)
             self.assertEqual(game.output(), ("", ""))
             self.assertFalse(os.path.exists(marker), "the launcher ran part of a folder's name")
@@ -309,7 +315,7 @@ class LauncherTest(InstalledTree):
                 took = time.time() - started
                 # The launcher chose Wayland itself: the line says what this
                 # SDL may lack, and what will serve.
-                line = kit.NO_WAYLAND_WINDOW if "WAYLAND_DISPLAY" in env else kit.NO_WINDOW.launcher
+                line = NO_WAYLAND_WINDOW if "WAYLAND_DISPLAY" in env else NO_WINDOW.launcher
                 self.assertEqual((status, out, err), (1, "", line + "\n"))
                 print(f"{what}: status 1 after {took:.2f} s", file=sys.stderr)
 
@@ -317,7 +323,7 @@ class LauncherTest(InstalledTree):
         status, out, err = self.launch(env={"SDL_VIDEODRIVER": "wayland",
                                             "WAYLAND_DISPLAY": "kelvora-nowhere-79",
                                             "XDG_RUNTIME_DIR": self.stage}, drop=("DISPLAY",))
-        self.assertEqual((status, out, err), (1, "", kit.NO_WINDOW.launcher + "\n"))
+        self.assertEqual((status, out, err), (1, "", NO_WINDOW.launcher + "\n"))
 
     def test_a_display_that_never_answers_is_stopped_through_the_launcher(self):
         # A listener on the loopback port of an X display number: it takes
@@ -332,12 +338,12 @@ class LauncherTest(InstalledTree):
             except OSError:
                 continue
         listener.listen(1)
-        listener.settimeout(kit.PATIENCE)
-        game = self.start(kit.Installed(self.launcher),
+        listener.settimeout(PATIENCE)
+        game = self.start(Installed(self.launcher),
                           env={"DISPLAY": f"127.0.0.1:{number}", "SDL_VIDEODRIVER": None})
         connection, _ = listener.accept()
         self.addCleanup(connection.close)
-        connection.settimeout(kit.PATIENCE)
+        connection.settimeout(PATIENCE)
         with open(f"/proc/{game.proc.pid}/task/{game.proc.pid}/children") as f:
             [pid] = [int(p) for p in f.read().split()]
         # The game has sent the opening of its X connection (12 bytes first)
@@ -347,21 +353,21 @@ class LauncherTest(InstalledTree):
         def in_poll():
             with open(f"/proc/{pid}/syscall") as f:
                 return f.read().split()[0] == "7"
-        kit.until(in_poll, interval=0.01, what="the game waiting for the display's answer")
+        until(in_poll, interval=0.01, what="the game waiting for the display's answer")
         started = time.monotonic()
         game.signal(signal.SIGTERM)
-        status = game.wait(kit.STOP_GRACE_S + kit.PATIENCE)
+        status = game.wait(STOP_GRACE_S + PATIENCE)
         took = time.monotonic() - started
         out, err = game.output()
         print(f"\nstatus {status} after {took:.2f} s", file=sys.stderr)
-        self.assertLessEqual(took, kit.STOP_GRACE_S + 1)
+        self.assertLessEqual(took, STOP_GRACE_S + 1)
         # How the request ends the game in the display's opening is the
         # runtime's: it kills it (classic SDL), or SDL takes it and does not
         # act on it (sdl12-compat); either way one line says how it ended.
         self.assertIn((status, out, err), [
             (128 + signal.SIGTERM, "", f"kelvora: the game was ended by signal {signal.SIGTERM}\n"),
-            (128 + signal.SIGKILL, "", kit.KILLED_AFTER_GRACE + "\n"),
-            (1, "", kit.NO_WINDOW.launcher + "\n")])
+            (128 + signal.SIGKILL, "", KILLED_AFTER_GRACE + "\n"),
+            (1, "", NO_WINDOW.launcher + "\n")])
         self.assertFalse(os.path.exists(f"/proc/{pid}"), "the game is still running")
 
     def test_a_game_that_ignores_the_request_to_stop_is_killed_after_the_grace(self):
@@ -371,25 +377,25 @@ class LauncherTest(InstalledTree):
                 # A stand-in deaf to the request, as a game stuck where SDL
                 # cannot act on it; ready once it is deaf.
                 self.stand_in(f"trap '' TERM INT HUP\ntouch '{ready}'\nexec sleep 600")
-                game = self.start(kit.Installed(self.launcher))
-                kit.until(lambda: os.path.exists(ready), interval=0.01, what="the stand-in")
+                game = self.start(Installed(self.launcher))
+                until(lambda: os.path.exists(ready), interval=0.01, what="the stand-in")
                 os.remove(ready)
                 with open(f"/proc/{game.proc.pid}/task/{game.proc.pid}/children") as f:
                     [pid] = [int(p) for p in f.read().split()]
                 started = time.monotonic()
                 game.signal(sig)
-                status = game.wait(kit.STOP_GRACE_S + kit.PATIENCE)
+                status = game.wait(STOP_GRACE_S + PATIENCE)
                 took = time.monotonic() - started
                 self.assertEqual((status, game.output()),
-                                 (128 + signal.SIGKILL, ("", kit.KILLED_AFTER_GRACE + "\n")))
-                self.assertGreaterEqual(took, kit.STOP_GRACE_S - 0.1)
-                self.assertLessEqual(took, kit.STOP_GRACE_S + 1)
+                                 (128 + signal.SIGKILL, ("", KILLED_AFTER_GRACE + "\n")))
+                self.assertGreaterEqual(took, STOP_GRACE_S - 0.1)
+                self.assertLessEqual(took, STOP_GRACE_S + 1)
                 self.assertFalse(os.path.exists(f"/proc/{pid}"), "the game is still running")
 
     def test_a_stopped_launcher_leaves_no_game_behind(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(sig.name):
-                game = self.start_window(kit.Installed(self.launcher))
+                game = self.start_window(Installed(self.launcher))
                 with open(f"/proc/{game.proc.pid}/task/{game.proc.pid}/children") as f:
                     [pid] = [int(p) for p in f.read().split()]
                 game.key("space")
@@ -407,7 +413,7 @@ class LauncherTest(InstalledTree):
         try:
             env = {"HOME": home, "TMPDIR": home, "XDG_RUNTIME_DIR": home}
             env["SDL_AUDIODRIVER"] = None  # the launcher's own choice
-            with kit.running(kit.Installed(self.launcher), server=self.server, env=env) as game:
+            with running(Installed(self.launcher), server=self.server, env=env) as game:
                 self.assertEqual(game.close(), 0)
                 self.assertEqual(game.output(), ("", ""))
             self.assertEqual(os.listdir(home), [])
@@ -415,7 +421,7 @@ class LauncherTest(InstalledTree):
             shutil.rmtree(home)
 
     def test_each_way_a_start_ends_has_one_line_that_names_it(self):
-        statuses = [(s.code, s.launcher.format(data=self.data)) for s in kit.STATUSES if s.code]
+        statuses = [(s.code, s.launcher.format(data=self.data)) for s in STATUSES if s.code]
         # A signal's statuses, 129 to 159, at their edges and between.
         statuses += [(5, "kelvora: ended with status 5"),
                      (128, "kelvora: ended with status 128"),

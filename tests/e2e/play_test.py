@@ -9,20 +9,29 @@ import tempfile
 import time
 import unittest
 
-import kit
+from kit.build import build
+from kit.cases import WindowTest
+from kit.checks import (BALL_START, PADDLE_START, EndingChecks, FocusChecks, PlayChecks,
+                        WindowIconChecks)
+from kit.display import OtherWindow
+from kit.drawlog import BALL, PADDLE, new_log, read_draw_log, read_timed_captions, read_timed_log
+from kit.facts import ASSETS, CAPTION, RATE_SHARE_OF_FLOOR, caption_rate
+from kit.game import until
+from kit.pixels import ball_centre, bricks_standing, picture
+from kit.starts import Command
 
 
-class BuiltPlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, kit.WindowTest):
+class BuiltPlayTest(PlayChecks, EndingChecks, WindowIconChecks, WindowTest):
     """The built game, started from the folder of its pictures."""
 
 
-class FocusTest(kit.FocusChecks, kit.WindowTest):
+class FocusTest(FocusChecks, WindowTest):
     """Another window of the test's own takes the keyboard from the game,
     as a player's click on it does."""
 
     def setUp(self):
         super().setUp()
-        self.other = self.enterContext(kit.OtherWindow(self.server))
+        self.other = self.enterContext(OtherWindow(self.server))
 
     def play(self, frames=False):
         # One game's window at a time, where the keys go.
@@ -37,38 +46,37 @@ class FocusTest(kit.FocusChecks, kit.WindowTest):
         game.focus()
 
 
-class FlightTest(kit.WindowTest):
+class FlightTest(WindowTest):
     # A fixed clock gives a fixed launch angle: the same game every time.
     CLOCK = {"KELVORA_SHIM_TIME": "1000"}
 
     def test_space_launches_the_ball_and_leaves_the_paddle(self):
         game = self.start_window(env=self.CLOCK, frames=True)
-        ball = kit.picture("ball.png")
-        self.assertEqual(kit.ball_centre(game.screenshot(), ball), kit.BALL_START)
+        ball = picture("ball.png")
+        self.assertEqual(ball_centre(game.screenshot(), ball), BALL_START)
         game.key("space")
         # The ball off the paddle and on up the board in the frames the game
         # drew after the key, each a new place; the paddle where it was in
         # every one of them: space is no arrow.
-        frames = kit.until(lambda: (lambda f: f if len(f) > 20 else None)(game.frames()),
-                           what="20 frames of flight")
-        balls = [[(x, y) for kind, x, y in f if kind == kit.BALL] for f in frames]
+        frames = until(game.frames, lambda f: len(f) > 20, what="20 frames of flight")
+        balls = [[(x, y) for kind, x, y in f if kind == BALL] for f in frames]
         self.assertEqual(balls[0], [(230, 560)])
         heights = [places[0][1] for places in balls[:21]]
         self.assertTrue(all(b < a for a, b in zip(heights, heights[1:])), balls[:21])
-        self.assertEqual({x for f in frames for kind, x, _ in f if kind == kit.PADDLE},
-                         {kit.PADDLE_START})
+        self.assertEqual({x for f in frames for kind, x, _ in f if kind == PADDLE},
+                         {PADDLE_START})
         self.assertEqual(game.close(), 0)
 
     def test_bricks_disappear_and_never_come_back(self):
         game = self.start_window(env=self.CLOCK, preload=True)
         game.key("space")
-        brick = kit.picture("brick.png")
+        brick = picture("brick.png")
         counts = []
 
         def standing():
-            counts.append(len(kit.bricks_standing(game.screenshot(), brick)))
+            counts.append(len(bricks_standing(game.screenshot(), brick)))
             return counts[-1]
-        kit.until(lambda: standing() < 12, interval=0.2, what="a brick broken")
+        until(lambda: standing() < 12, interval=0.2, what="a brick broken")
         # And for some seconds after, none comes back.
         end = time.time() + 3
         while time.time() < end:
@@ -87,16 +95,16 @@ class FlightTest(kit.WindowTest):
                                      preload=True)
             game.key("space")
             # 150 frames: three seconds of play at the game's pace.
-            kit.until(lambda: len(kit.read_draw_log(log)) > 150, interval=0.2,
-                      what="150 frames drawn")
+            until(lambda: len(read_draw_log(log)) > 150, interval=0.2,
+                  what="150 frames drawn")
             game.signal(signal.SIGTERM)
             self.assert_ended(game, 0)
-            games.append(kit.read_draw_log(log))
+            games.append(read_draw_log(log))
         frames = min(len(g) for g in games)
         self.assertEqual(games[0][:frames], games[1][:frames])
 
 
-class CaptionTest(kit.WindowTest):
+class CaptionTest(WindowTest):
     # Measured beside a minimal program: room for both on a busy machine.
     PROCESSORS = 2
 
@@ -106,10 +114,10 @@ class CaptionTest(kit.WindowTest):
         game.key("space")
         # The game's first refresh, by its own account: a second later the
         # window shows the next one.
-        captions = kit.until(lambda: (lambda c: c if len(c) > 1 else None)(game.captions()),
-                             what="the first refresh of the caption")
-        self.assertEqual(captions[0], kit.CAPTION)
-        self.assertLess(kit.caption_rate(captions[1]), 1.0, captions[1])
+        captions = until(game.captions, lambda c: len(c) > 1,
+                         what="the first refresh of the caption")
+        self.assertEqual(captions[0], CAPTION)
+        self.assertLess(caption_rate(captions[1]), 1.0, captions[1])
         self.assertEqual(game.close(), 0)
 
     def test_frame_rate_keeps_up_with_a_minimal_sdl_program_beside_it(self):
@@ -122,13 +130,13 @@ class CaptionTest(kit.WindowTest):
         timed = {"KELVORA_SHIM_CLOCK": "1"}
         game = self.start_window(frames=True, env=timed)
         game.key("space")
-        floor_log = kit.new_log("kelvora-floor-")
+        floor_log = new_log("kelvora-floor-")
         self.addCleanup(os.remove, floor_log)
-        floor = self.start(kit.Command([kit.build().floor, "frame"], cwd=kit.ASSETS),
+        floor = self.start(Command([build().floor, "frame"], cwd=ASSETS),
                            preload=True, env=dict(timed, KELVORA_SHIM_DRAW_LOG=floor_log))
 
         def shown(log):
-            return [at for at, _ in kit.read_timed_log(log)[0]]
+            return [at for at, _ in read_timed_log(log)[0]]
 
         def refreshes():
             """Four of the game's refreshes after the one that opens the
@@ -139,12 +147,12 @@ class CaptionTest(kit.WindowTest):
             if not floor_times:
                 return None
             # The first refresh may hold the time before the launch.
-            captions = [(at, text) for at, text in kit.read_timed_captions(game.log)[1:]
+            captions = [(at, text) for at, text in read_timed_captions(game.log)[1:]
                         if at > floor_times[0]]
             return captions[:5] if len(captions) >= 5 else None
 
-        captions = kit.until(refreshes, interval=0.2,
-                             what="four refreshes beside the minimal program")
+        captions = until(refreshes, interval=0.2,
+                         what="four refreshes beside the minimal program")
         floor.signal(signal.SIGTERM)
         self.assertEqual(floor.wait(), 0, floor.output())
         begin, end = captions[0][0], captions[-1][0]
@@ -155,15 +163,15 @@ class CaptionTest(kit.WindowTest):
         seconds = (end - begin) / 1e9
         floor_rate = counted(floor_log) / seconds
         game_rate = counted(game.log) / seconds
-        said = statistics.mean(kit.caption_rate(text) for _, text in captions[1:])
+        said = statistics.mean(caption_rate(text) for _, text in captions[1:])
         print(f"\nover {seconds:.2f} s the game {game_rate:.2f} frames a second, its caption "
               f"{said:.2f}, the minimal program {floor_rate:.2f}", flush=True)
-        self.assertGreaterEqual(game_rate, kit.RATE_SHARE_OF_FLOOR * floor_rate, captions)
-        self.assertGreaterEqual(said, kit.RATE_SHARE_OF_FLOOR * floor_rate, captions)
+        self.assertGreaterEqual(game_rate, RATE_SHARE_OF_FLOOR * floor_rate, captions)
+        self.assertGreaterEqual(said, RATE_SHARE_OF_FLOOR * floor_rate, captions)
         self.assertEqual(game.close(), 0)
 
 
-class EndingTest(kit.WindowTest):
+class EndingTest(WindowTest):
     def test_sigterm_while_waiting(self):
         game = self.start_window()
         game.signal(signal.SIGTERM)
@@ -174,8 +182,8 @@ class EndingTest(kit.WindowTest):
             with self.subTest(sig.name):
                 game = self.start_window()
                 game.key("Left")
-                kit.until(lambda: kit.ball_centre(game.screenshot()) != kit.BALL_START,
-                          what="the launch")
+                until(lambda: ball_centre(game.screenshot()) != BALL_START,
+                      what="the launch")
                 game.signal(sig)
                 self.assert_ended(game, 0)
 
@@ -188,12 +196,12 @@ class EndingTest(kit.WindowTest):
         gone_since = []
 
         def lost():
-            if kit.ball_centre(game.screenshot()) is None:
+            if ball_centre(game.screenshot()) is None:
                 gone_since.append(gone_since[-1] if gone_since else time.time())
             else:
                 gone_since.clear()
             return gone_since and time.time() - gone_since[-1] > 2.0
-        kit.until(lost, interval=0.2, what="the ball lost")
+        until(lost, interval=0.2, what="the ball lost")
         game.keyup("Left")
         self.assertIsNone(game.proc.poll(), "the game ended by itself")
         self.assertEqual(game.close(), 0)

@@ -6,10 +6,13 @@ import tempfile
 import time
 import unittest
 
-import kit
+from kit.build import build
+from kit.cases import WindowTest
+from kit.facts import SOURCE
+from kit.starts import Built
 
 
-class ValgrindTest(kit.WindowTest):
+class ValgrindTest(WindowTest):
     """A short scripted session under valgrind: no invalid read or write, nor
     any other memory error, in the game's own code. (The libraries under it
     have their own: glibc's loader shows a known strncmp false alarm when
@@ -17,8 +20,8 @@ class ValgrindTest(kit.WindowTest):
 
     def test_short_session(self):
         log = tempfile.mktemp(prefix="kelvora-valgrind-", suffix=".log")
-        game = self.start(kit.Built(wrap=["valgrind", "--fullpath-after=",
-                                          "--log-file=" + log]))
+        game = self.start(Built(wrap=["valgrind", "--fullpath-after=",
+                                      "--log-file=" + log]))
         try:
             # SDL2 under valgrind takes a while to start.
             self.assertIsNotNone(game.wait_window(timeout=180))
@@ -37,7 +40,7 @@ class ValgrindTest(kit.WindowTest):
             if os.path.exists(log):
                 os.remove(log)
         self.assertIn("ERROR SUMMARY", report)
-        own_code = (os.path.join(kit.SOURCE, "src") + "/", "(in " + kit.build().game + ")")
+        own_code = (os.path.join(SOURCE, "src") + "/", "(in " + build().game + ")")
         blocks = re.split(r"\n==\d+== \n", report)
         ours = [b for b in blocks
                 if re.search(r"(Invalid (read|write|free)|uninitialised|Conditional jump|"

@@ -20,11 +20,15 @@ import zlib
 
 from PIL import Image
 
-import kit
+from kit import costly
+from kit.build import build
+from kit.checks import FAILS, PLAYS, broken_pictures
+from kit.costly import costly_pictures, rescanned_jpeg
+from kit.facts import ASSETS, FIXTURES, PICTURES
 
 # The fuzzing build, build-fuzz/ of this tree unless KELVORA_BUILD names
 # another: its fuzz target, its probe, and a folder for the corpus it finds.
-FUZZ_BUILD = kit.build("build-fuzz")
+FUZZ_BUILD = build("build-fuzz")
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -141,7 +145,7 @@ class LoaderTest(unittest.TestCase):
             side, "JPEG", progressive=True, subsampling=0))
         # A JPEG of as many scans as the limit allows, and of one more.
         for scans, want in ((SCAN_MAX, (256, 256, 24)), (SCAN_MAX + 1, None)):
-            cases[f"{scans}-scans.jpg"] = (want, kit.rescanned_jpeg(scans, side=256))
+            cases[f"{scans}-scans.jpg"] = (want, rescanned_jpeg(scans, side=256))
         paths = {self.write(name, data): want for name, (want, data) in cases.items()}
         found = self.probe_both(*paths)
         for path, want in paths.items():
@@ -149,7 +153,7 @@ class LoaderTest(unittest.TestCase):
                 self.assertEqual(found[path], (want, want))
 
     def test_the_games_pictures_and_the_corpus_load(self):
-        paths = [os.path.join(kit.ASSETS, n) for n in kit.PICTURES] + \
+        paths = [os.path.join(ASSETS, n) for n in PICTURES] + \
             [os.path.join(CORPUS, n) for n in sorted(os.listdir(CORPUS))]
         found = self.probe_both(*paths)
         for path in paths:
@@ -161,7 +165,7 @@ class LoaderTest(unittest.TestCase):
                     self.assertEqual(alone[:2], image.size)
 
     def test_a_jpeg_whose_data_ends_early_is_refused(self):
-        with open(os.path.join(kit.ASSETS, "universe.jpg"), "rb") as f:
+        with open(os.path.join(ASSETS, "universe.jpg"), "rb") as f:
             jpg = f.read()
         cut = jpg[: len(jpg) // 2]
         paths = [self.write("cut.jpg", cut), self.write("cut-then-closed.jpg", cut + b"\xff\xd9")]
@@ -173,7 +177,7 @@ class LoaderTest(unittest.TestCase):
         # A whole picture, then bytes after its end, as some programs leave:
         # the buffer for the file cannot be had, and the loader's first
         # allocation is that buffer.
-        with open(os.path.join(kit.ASSETS, "universe.jpg"), "rb") as f:
+        with open(os.path.join(ASSETS, "universe.jpg"), "rb") as f:
             jpg = f.read()
         path = self.write("padded.jpg", jpg + bytes(70000))
         self.assertIsNotNone(self.probe(path)[path])
@@ -181,7 +185,7 @@ class LoaderTest(unittest.TestCase):
 
     def test_the_broken_pictures_are_refused_or_loaded_without_a_fault(self):
         paths = []
-        for what, (replace, outcome) in kit.broken_pictures().items():
+        for what, (replace, outcome) in broken_pictures().items():
             for name, data in replace.items():
                 if isinstance(data, bytes):
                     paths.append((self.write(what.replace(" ", "-") + "-" + name, data), outcome))
@@ -189,9 +193,9 @@ class LoaderTest(unittest.TestCase):
         for path, outcome in paths:
             for way, result in zip(("alone", "looked at first"), found[path]):
                 with self.subTest(os.path.basename(path), loader=way):
-                    if outcome == kit.FAILS:
+                    if outcome == FAILS:
                         self.assertIsNone(result)
-                    elif outcome == kit.PLAYS:
+                    elif outcome == PLAYS:
                         self.assertIsNotNone(result)
 
 
@@ -206,7 +210,7 @@ class ExhaustionTest(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="kelvora-costly-")
         cls.pictures = {}
-        for i, (what, (_, make)) in enumerate(kit.costly_pictures().items()):
+        for i, (what, (_, make)) in enumerate(costly_pictures().items()):
             cls.pictures[what] = os.path.join(cls.folder, str(i))
             make(cls.pictures[what])
         cls.empty = os.path.join(cls.folder, "empty.png")
@@ -236,7 +240,7 @@ class ExhaustionTest(unittest.TestCase):
     def write_rescanned(self, scans):
         path = os.path.join(self.folder, f"{scans}-scans.jpg")
         with open(path, "wb") as f:
-            f.write(kit.rescanned_jpeg(scans))
+            f.write(rescanned_jpeg(scans))
         return path
 
     def assert_near(self, what, measured, floor):
@@ -280,9 +284,9 @@ class LookTest(unittest.TestCase):
             parts = [stream[a:b] for a, b in zip([0] + cuts, cuts + [len(stream)])]
             path = os.path.join(folder, f"{i}.png")
             with open(path, "wb") as f:
-                f.write(kit.costly.PNG_SIGNATURE + kit.costly.png_header(w, h) +
-                        b"".join(kit.costly.png_chunk(b"IDAT", p) for p in parts) +
-                        kit.costly.png_chunk(b"IEND", b""))
+                f.write(costly.PNG_SIGNATURE + costly.png_header(w, h) +
+                        b"".join(costly.png_chunk(b"IDAT", p) for p in parts) +
+                        costly.png_chunk(b"IEND", b""))
             bound = rows + (rows + 7 >> 3) + (rows + 63 >> 6) + 11
             expected[path] = len(stream) <= bound and length <= 2 * rows
         status, out, err, _, _ = run_measured([probe(), "--look", *expected])
@@ -333,20 +337,20 @@ class FuzzTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, found, True)
         seeds = tempfile.mkdtemp(prefix="seeds-", dir=work)
         self.addCleanup(shutil.rmtree, seeds, True)
-        for what, (replace, _) in kit.broken_pictures().items():
+        for what, (replace, _) in broken_pictures().items():
             for name, data in replace.items():
                 if isinstance(data, bytes):
                     with open(os.path.join(seeds, what.replace(" ", "-") + "-" + name),
                               "wb") as f:
                         f.write(data)
-        for name in kit.PICTURES:
-            shutil.copy(os.path.join(kit.ASSETS, name), seeds)
+        for name in PICTURES:
+            shutil.copy(os.path.join(ASSETS, name), seeds)
         artifacts = os.path.join(found, "finding-")
         started = time.time()
         status, _, err, _, _ = run_measured(
             [fuzz(), f"-max_total_time={self.SECONDS}", "-malloc_limit_mb=128",
              "-rss_limit_mb=1024", f"-artifact_prefix={artifacts}", "-print_final_stats=1",
-             found, seeds, CORPUS, kit.FIXTURES], timeout=self.SECONDS * 10)
+             found, seeds, CORPUS, FIXTURES], timeout=self.SECONDS * 10)
         runs = [line for line in err.splitlines() if line.startswith("stat::number_of_executed_units")]
         print(f"\n{runs[-1] if runs else 'no stats'} in {time.time() - started:.0f} s", end="")
         self.assertEqual(status, 0, err[-5000:])

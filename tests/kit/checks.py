@@ -85,8 +85,7 @@ class Played:
 
     def frames_after(self, game, count, what):
         """The game's frames once it has drawn count after the opening one."""
-        return until(lambda: (lambda f: f if len(f) > count else None)(game.frames()),
-                     what=what)
+        return until(game.frames, lambda f: len(f) > count, what=what)
 
 
 class PlayChecks(Played):
@@ -142,8 +141,8 @@ class PlayChecks(Played):
                          "a letter moved the paddle")
         # And the window shows it: the ball off the paddle (in flight, or
         # gone below), with nothing of the transparent colour drawn.
-        shot = until(lambda: (lambda s: s if ball_centre(s, ball) != BALL_START else None)(
-            game.screenshot()), what="the ball off the paddle in the window")
+        shot = until(game.screenshot, lambda s: ball_centre(s, ball) != BALL_START,
+                     what="the ball off the paddle in the window")
         self.assertEqual(cyan_pixels(shot), 0, "a cyan pixel is drawn: the colour key fails")
 
     def test_arrows_take_the_paddle_to_both_edges_and_it_stands_when_they_are_up(self):
@@ -178,16 +177,16 @@ class PlayChecks(Played):
         game.key("space")
         # The game's name, then its first three refreshes, each about a
         # second after the last, by the game's own account...
-        captions = until(lambda: (lambda c: c if len(c) > 3 else None)(game.captions()),
-                         interval=0.1, what="three refreshes of the caption")
+        captions = until(game.captions, lambda c: len(c) > 3, interval=0.1,
+                         what="three refreshes of the caption")
         self.assertEqual(captions[0], CAPTION)
         for text in captions[1:4]:
             self.assertRegex(text, CAPTION_PATTERN)
             self.assertGreater(caption_rate(text), 0, text)
             self.assertLessEqual(caption_rate(text), RATE_CAP, text)
         # ... and the window shows what the game set.
-        shown = until(lambda: (lambda t: t if CAPTION_PATTERN.fullmatch(t) else None)(
-            game.caption()), interval=0.1, what="a frame rate in the window's caption")
+        shown = until(game.caption, CAPTION_PATTERN.fullmatch, interval=0.1,
+                      what="a frame rate in the window's caption")
         self.assertIn(shown, game.captions())
 
     def paddle(self, game, board):
@@ -328,7 +327,7 @@ def broken_pictures():
         "JPEG too large": ({"universe.jpg": forged_jpg}, FAILS),
         "a folder": ({"brick.png": os.mkdir}, FAILS),
         # Each refused before it is decoded, which would take a decoder
-        # seconds and gigabytes (kit.costly_pictures holds the game to
+        # seconds and gigabytes (kit.costly.costly_pictures holds the game to
         # that).
         **{f"{name}, a vast size claimed": ({picture: fixture(name)}, FAILS)
            for name, picture in VAST_PICTURES.items()},

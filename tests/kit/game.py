@@ -21,14 +21,14 @@ from .starts import Built, fill_pictures
 PATIENCE = 120
 
 
-def until(probe, timeout=PATIENCE, interval=0.05, what="it", said=None):
-    """Calls probe until it gives a true value, and gives that value; fails
-    after timeout seconds, with what said() tells of the state then, if
-    given."""
+def until(probe, holds=bool, *, timeout=PATIENCE, interval=0.05, what="it", said=None):
+    """Calls probe until holds(its value) is true (the value itself is true,
+    unless holds is given), and gives that value; fails after timeout
+    seconds, with what said() tells of the state then, if given."""
     deadline = time.time() + timeout
     while True:
         value = probe()
-        if value:
+        if holds(value):
             return value
         if time.time() > deadline:
             raise AssertionError(f"waited {timeout} s for {what}"
@@ -91,7 +91,7 @@ class Game:
     def wait_window(self, timeout=PATIENCE):
         """Waits for the game's window; None if the game ended first."""
         found = until(lambda: "ended" if self.proc.poll() is not None else self.find_window(),
-                      timeout, 0.1, "the game's window")
+                      timeout=timeout, interval=0.1, what="the game's window")
         return None if found == "ended" else found
 
     def drawn(self):
@@ -106,8 +106,8 @@ class Game:
 
     def wait_drawn(self, timeout=PATIENCE):
         """Waits until the window shows the game's picture, or the game ends."""
-        until(lambda: self.proc.poll() is not None or self.drawn(), timeout, 0.1,
-              "the game's picture")
+        until(lambda: self.proc.poll() is not None or self.drawn(), timeout=timeout,
+              interval=0.1, what="the game's picture")
 
     def wait_drawn_or_end(self, timeout=PATIENCE):
         """True once the game shows its opening picture, False if it ends
@@ -118,7 +118,8 @@ class Game:
             if (self.window or self.find_window()) and self.drawn():
                 return "drawn"
             return None
-        return until(shown, timeout, 0.1, "the game's picture or its end") == "drawn"
+        return until(shown, timeout=timeout, interval=0.1,
+                     what="the game's picture or its end") == "drawn"
 
     def caption(self):
         return self.server.xdotool("getwindowname", self.window).stdout.strip()

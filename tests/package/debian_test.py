@@ -15,10 +15,15 @@ import subprocess
 import tempfile
 import unittest
 
-import kit
+from kit.build import build
+from kit.cases import WindowTest
+from kit.checks import EndingChecks, PlayChecks, WindowIconChecks
+from kit.facts import APP_ID, CAPTION, PICTURES, SOURCE, WM_CLASS
+from kit.game import running
+from kit.pixels import bricks_standing
+from kit.starts import Installed
 
-APP_ID = kit.APP_ID
-VERSION = kit.build().version
+VERSION = build().version
 
 
 def as_root(*command):
@@ -38,7 +43,7 @@ class Package:
 
 def tracked_files():
     return [name for name in subprocess.run(
-        ["git", "-C", kit.SOURCE, "ls-files", "-z"], check=True,
+        ["git", "-C", SOURCE, "ls-files", "-z"], check=True,
         capture_output=True).stdout.decode().split("\0") if name]
 
 
@@ -47,7 +52,7 @@ def build_package(work):
     for name in tracked_files():
         target = os.path.join(tree, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copy2(os.path.join(kit.SOURCE, name), target)
+        shutil.copy2(os.path.join(SOURCE, name), target)
     build = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree,
                            capture_output=True, text=True, timeout=900)
     if build.returncode != 0:
@@ -59,9 +64,9 @@ def setUpModule():
     digest = hashlib.sha256()
     for name in tracked_files():
         digest.update(name.encode() + b"\0")
-        with open(os.path.join(kit.SOURCE, name), "rb") as f:
+        with open(os.path.join(SOURCE, name), "rb") as f:
             digest.update(hashlib.sha256(f.read()).digest())
-    cache = os.path.join(kit.build().folder, "package")
+    cache = os.path.join(build().folder, "package")
     os.makedirs(cache, exist_ok=True)
     Package.work = os.path.join(cache, digest.hexdigest()[:16])
     with open(cache + ".lock", "w") as held:
@@ -158,7 +163,7 @@ class DebianPackageTest(unittest.TestCase):
                      f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
                      "usr/share/doc/kelvora/copyright"] + \
                 [f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (48, 64, 128, 256)] + \
-                ["usr/share/games/kelvora/" + p for p in kit.PICTURES]:
+                ["usr/share/games/kelvora/" + p for p in PICTURES]:
             self.assertTrue(os.path.isfile(os.path.join(self.unpacked, path)), path)
         with gzip.open(os.path.join(self.unpacked, "usr/share/man/man6/kelvora.6.gz"), "rt") as f:
             self.assertIn("/usr/share/games/kelvora", f.read())
@@ -206,13 +211,13 @@ class DebianPackageTest(unittest.TestCase):
             version = subprocess.run(["kelvora", "--version"], capture_output=True, text=True,
                                      env=dict(os.environ, PATH="/usr/games:/usr/bin:/bin"))
             self.assertEqual(version.stdout, f"kelvora {VERSION}\n")
-            with kit.running(kit.Installed("/usr/games/kelvora")) as game:
-                self.assertEqual(game.caption(), kit.CAPTION)
-                self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
+            with running(Installed("/usr/games/kelvora")) as game:
+                self.assertEqual(game.caption(), CAPTION)
+                self.assertEqual(len(bricks_standing(game.screenshot())), 12)
                 # The desktop entry's StartupWMClass matches the window.
                 wm_class = subprocess.run(["xprop", "-id", game.window, "WM_CLASS"],
                                           env=game.env, capture_output=True, text=True)
-                self.assertIn(f'"{kit.WM_CLASS}"', wm_class.stdout)
+                self.assertIn(f'"{WM_CLASS}"', wm_class.stdout)
                 self.assertEqual(game.close(), 0)
         finally:
             purged = purge()
@@ -226,7 +231,7 @@ class DebianPackageTest(unittest.TestCase):
         self.assertNotIn("installed", status.stdout.replace("not-installed", ""))
 
 
-class PackagedGameTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, kit.WindowTest):
+class PackagedGameTest(PlayChecks, EndingChecks, WindowIconChecks, WindowTest):
     """The game the package installs, started as a player starts it: the
     checks every platform's game passes."""
 
@@ -240,7 +245,7 @@ class PackagedGameTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, k
         cls.addClassCleanup(purge)
 
     def start_kind(self):
-        return kit.Installed("/usr/games/kelvora")
+        return Installed("/usr/games/kelvora")
 
 
 if __name__ == "__main__":

@@ -39,10 +39,12 @@ def play(keydown, keyup, key):
 
 def desktop(build, out):
     os.environ["KELVORA_BUILD"] = build
-    import kit
-    out = out or os.path.join(kit.SOURCE, "docs", "screenshot.png")
-    with kit.running(kit.Built(os.path.join(build, "kelvora")),
-                     env={"KELVORA_SHIM_TIME": "1000"}, preload=True) as game:
+    from kit.facts import SOURCE
+    from kit.game import running
+    from kit.starts import Built
+    out = out or os.path.join(SOURCE, "docs", "screenshot.png")
+    with running(Built(os.path.join(build, "kelvora")),
+                 env={"KELVORA_SHIM_TIME": "1000"}, preload=True) as game:
         play(game.keydown, game.keyup, game.key)
         game.screenshot().save(out)
         print(out)
@@ -50,10 +52,12 @@ def desktop(build, out):
 
 
 def web(build, folder):
-    import kit
     from kit import chromium
+    from kit.facts import SOURCE
+    from kit.game import PATIENCE, until
     from kit.pages import RUNNING, Site
-    folder = folder or os.path.join(kit.SOURCE, "web")
+    from kit.pixels import paddle_x
+    folder = folder or os.path.join(SOURCE, "web")
     with Site(os.path.join(build, "site")) as site, chromium.Chromium() as browser:
         for name, width, height, scale, phone in WEB_SHOTS:
             page = browser.new_page()
@@ -62,8 +66,8 @@ def web(build, folder):
             page.send("Emulation.setTouchEmulationEnabled", enabled=phone, maxTouchPoints=5)
             page.send("Page.addScriptToEvaluateOnNewDocument", source=FIXED_CLOCK)
             page.navigate(site.url)
-            page.wait_for(RUNNING, kit.PATIENCE)
-            kit.until(lambda: kit.paddle_x(page.canvas()) is not None, what="the opening picture")
+            page.wait_for(RUNNING, PATIENCE)
+            until(lambda: paddle_x(page.canvas()) is not None, what="the opening picture")
             play(page.keydown, page.keyup, page.key)
             out = os.path.join(folder, name)
             shot = page.screenshot()

@@ -16,9 +16,11 @@ import sys
 
 from PIL import Image
 
-import kit
 import sites
+from kit.checks import BALL_START
+from kit.game import PATIENCE, until
 from kit.pages import PAGE_STATE, RUNNING
+from kit.pixels import ball_centre, bricks_standing
 
 CONTROLLED = "navigator.serviceWorker.controller !== null"
 LINE = "document.getElementById('how').textContent"
@@ -66,22 +68,27 @@ class AppPages:
         self.addCleanup(site.close)
         return site
 
-    def until(self, condition, what, timeout=kit.PATIENCE, said=None):
-        """Polls until the condition holds; a page between two documents, as
-        when it starts again, has no answer yet. said() tells, on a failure,
-        what was there instead."""
+    def until(self, condition, what, timeout=PATIENCE, said=None, holds=bool):
+        """Polls condition() until holds(its value) (the value itself, unless
+        holds is given), and gives that value; a page between two
+        documents, as when it starts again, has no answer yet. said()
+        tells, on a failure, what was there instead."""
         def probe():
             try:
                 return condition()
             except (RuntimeError, OSError):
                 return None
 
+        def holding(value):
+            return value is not None and holds(value)
+
         def telling():
             try:
                 return said()
             except (RuntimeError, OSError) as e:
                 return f"no answer: {e}"
-        return kit.until(probe, timeout, 0.1, what, telling if said else None)
+        return until(probe, holding, timeout=timeout, interval=0.1, what=what,
+                     said=telling if said else None)
 
     def visit(self, site, page=None):
         """The site opened in a tab, its game started."""
@@ -105,11 +112,11 @@ class AppPages:
 
     def assert_plays(self, page, what):
         """A key launches the ball: it leaves the paddle."""
-        self.until(lambda: kit.ball_centre(self.board(page)) == kit.BALL_START,
+        self.until(lambda: ball_centre(self.board(page)) == BALL_START,
                    f"{what}: the ball waits on the paddle", 20,
                    said=lambda: page.evaluate(PAGE_STATE))
         page.key("space")
-        self.until(lambda: kit.ball_centre(self.board(page)) != kit.BALL_START,
+        self.until(lambda: ball_centre(self.board(page)) != BALL_START,
                    f"{what}: the ball leaves the paddle", 20)
 
     def offline(self, site, page, what):
@@ -264,11 +271,11 @@ class AppChecks(AppPages):
         # The ball in flight a while, a brick or two broken where it meets
         # them by then.
         try:
-            self.until(lambda: len(kit.bricks_standing(self.board(page))) < 12, "a brick", 10)
+            self.until(lambda: len(bricks_standing(self.board(page))) < 12, "a brick", 10)
         except AssertionError:
             pass
         page.evaluate("window.kelvoraGameInPlay = true")
-        standing = kit.bricks_standing(self.board(page))
+        standing = bricks_standing(self.board(page))
         release.set()
 
         def over():
@@ -279,15 +286,15 @@ class AppChecks(AppPages):
                          "the game in play was taken away")
         self.assertIsNone(page.evaluate(BUILD_MARK))
         shot = self.board(page)
-        self.assertLessEqual(set(kit.bricks_standing(shot)), set(standing), "the board is new")
-        self.assertNotEqual(kit.ball_centre(shot), kit.BALL_START, "the ball is back on the paddle")
+        self.assertLessEqual(set(bricks_standing(shot)), set(standing), "the board is new")
+        self.assertNotEqual(ball_centre(shot), BALL_START, "the ball is back on the paddle")
 
         # The new-game control starts the next game on the new build.
         page.evaluate(NEW_GAME)
         self.until(lambda: page.evaluate(BUILD_MARK) == "2" and page.evaluate(RUNNING),
                    "the new game starts on the new build")
         shot = self.board(page)
-        self.assertEqual(len(kit.bricks_standing(shot)), 12)
-        self.assertEqual(kit.ball_centre(shot), kit.BALL_START)
+        self.assertEqual(len(bricks_standing(shot)), 12)
+        self.assertEqual(ball_centre(shot), BALL_START)
         self.assert_kept(page, site, "the new build")
         self.assertEqual(page.console(), [], "the update said something in the console")

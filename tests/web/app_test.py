@@ -10,10 +10,13 @@ import unittest
 
 from PIL import Image
 
-import kit
 import sites
 from kit import chromium
+from kit.checks import BALL_START, LEFT_EDGE, PADDLE_START, RIGHT_EDGE
+from kit.drawlog import ball_in, paddle_in
+from kit.game import PATIENCE, until
 from kit.pages import RUNNING, DrawLog
+from kit.pixels import ball_centre, paddle_x
 from webbuild import SITE, require
 
 
@@ -44,18 +47,18 @@ class AppTest(unittest.TestCase):
             shown = log.keys()[mark + found[-1]][0]
             frames = log.frames()
             return len(frames) >= shown + count and frames[shown:]
-        return kit.until(taken, what=f"the game taking the {kind} of {key} and drawing on")
+        return until(taken, what=f"the game taking the {kind} of {key} and drawing on")
 
     def until_paddle(self, log, test, what):
         """The paddle's x in the last frame drawn, once test(x) holds."""
         found = []
 
         def probe():
-            x = kit.paddle_in(log.frames()[-1])
+            x = paddle_in(log.frames()[-1])
             if test(x):
                 found.append(x)
             return found
-        kit.until(probe, what=what)
+        until(probe, what=what)
         return found[0]
 
     def to_the_edge(self, log, finger, edge, key):
@@ -63,14 +66,14 @@ class AppTest(unittest.TestCase):
         there once lifted."""
         page = self.page
         mark = len(log.keys())
-        begun = kit.paddle_in(log.frames()[-1])
+        begun = paddle_in(log.frames()[-1])
         page.touch("touchStart", (*finger, 10))
         moved = self.until_paddle(log, lambda x: x != begun, f"the paddle steered to {edge}")
         self.assertLess(abs(edge - moved), abs(edge - begun), f"the paddle steered away from {edge}")
         self.until_paddle(log, lambda x: x == edge, f"the paddle at {edge}")
         page.touch("touchEnd")
         after = self.after_key(log, mark, "keyup", key)
-        self.assertEqual({kit.paddle_in(f) for f in after}, {edge}, "the paddle left the edge")
+        self.assertEqual({paddle_in(f) for f in after}, {edge}, "the paddle left the edge")
 
     def run_and_stop(self, log, start, stop, what):
         """The paddle set running to the right by start(), and stop() once
@@ -81,26 +84,26 @@ class AppTest(unittest.TestCase):
         shows nothing: the paddle is taken back and it is tried again."""
         for _ in range(5):
             frames = log.frames()
-            begun = kit.paddle_in(frames[-1])
+            begun = paddle_in(frames[-1])
             mark = len(log.keys())
             start()
             self.until_paddle(log, lambda x: x >= begun + 10, f"{what}: the paddle running")
             stop()
             after = self.after_key(log, mark, "keyup", "ArrowRight")
-            stood = {kit.paddle_in(f) for f in after}
+            stood = {paddle_in(f) for f in after}
             self.assertEqual(len(stood), 1, f"{what}: the paddle ran on after it: {sorted(stood)}")
             stood = stood.pop()
-            if stood < kit.RIGHT_EDGE:
+            if stood < RIGHT_EDGE:
                 self.assertGreater(stood, begun, what)
                 return begun, stood
-            self.to_the_edge(log, self.left, kit.LEFT_EDGE, "ArrowLeft")
+            self.to_the_edge(log, self.left, LEFT_EDGE, "ArrowLeft")
         self.fail(f"{what}: the paddle reached the edge before the game took the release, 5 times")
 
     def test_on_a_phone_the_game_fits_and_a_finger_plays_it(self):
         page = self.page
         page.phone(390, 844)
         page.navigate(self.site.url)
-        page.wait_for(RUNNING, kit.PATIENCE)
+        page.wait_for(RUNNING, PATIENCE)
         x, y, w, h = page.evaluate("(() => { const r = document.getElementById('canvas')"
                                    ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
         # All of it on the screen, scaled as a whole, and nothing to scroll to.
@@ -108,8 +111,8 @@ class AppTest(unittest.TestCase):
         self.assertLessEqual(y + h, 844)
         self.assertEqual(page.evaluate("document.scrollingElement.scrollWidth"), 390)
         self.assertIn("Tap", page.evaluate("document.getElementById('how').textContent"))
-        kit.until(lambda: kit.paddle_x(page.canvas()) is not None, what="the opening picture")
-        self.assertEqual(kit.ball_centre(page.canvas()), kit.BALL_START)
+        until(lambda: paddle_x(page.canvas()) is not None, what="the opening picture")
+        self.assertEqual(ball_centre(page.canvas()), BALL_START)
         log = DrawLog(page)
         right, self.left = (x + w * 0.9, y + h * 0.6), (x + w * 0.1, y + h * 0.6)
         middle = y + h * 0.6
@@ -120,14 +123,14 @@ class AppTest(unittest.TestCase):
         time.sleep(0.4)
         page.touch("touchEnd")
         flight = self.after_key(log, 0, "keyup", " ", count=50)
-        self.assertNotEqual({kit.ball_in(f) for f in flight}, {kit.BALL_START}, "no launch")
-        self.assertEqual({kit.paddle_in(f) for f in log.frames()}, {kit.PADDLE_START},
+        self.assertNotEqual({ball_in(f) for f in flight}, {BALL_START}, "no launch")
+        self.assertEqual({paddle_in(f) for f in log.frames()}, {PADDLE_START},
                          "the launching finger steered")
 
         # A finger held on either half steers to that side, as far as the
         # edge, and lifting it stops the paddle.
-        self.to_the_edge(log, right, kit.RIGHT_EDGE, "ArrowRight")
-        self.to_the_edge(log, self.left, kit.LEFT_EDGE, "ArrowLeft")
+        self.to_the_edge(log, right, RIGHT_EDGE, "ArrowRight")
+        self.to_the_edge(log, self.left, LEFT_EDGE, "ArrowLeft")
 
         # A finger that slides from the left half across the middle steers
         # to the right from there on, and lifting it stops the paddle.
@@ -162,25 +165,25 @@ class AppTest(unittest.TestCase):
         # place is where it will stay (on a busy machine the page's text can
         # be read before its style sheet has come).
         styled = "document.querySelector('link[rel=stylesheet]').sheet !== null"
-        kit.until(lambda: page.evaluate(line).startswith("Loading the game")
-                  and page.evaluate(styled), what="the page laid out, loading")
+        until(lambda: page.evaluate(line).startswith("Loading the game")
+              and page.evaluate(styled), what="the page laid out, loading")
         x, y, w, h = self.canvas_rect()
         right = (x + w * 0.9, y + h * 0.6)
         # A tap, and a finger put down and held, while the game loads.
         self.tap(right, 1)
         page.touch("touchStart", (right[0], right[1], 2))
         release.set()
-        page.wait_for(RUNNING, kit.PATIENCE)
-        kit.until(lambda: page.evaluate(line).startswith("Tap"), what="the line on how to play")
+        page.wait_for(RUNNING, PATIENCE)
+        until(lambda: page.evaluate(line).startswith("Tap"), what="the line on how to play")
         log = DrawLog(page)
         page.touch("touchEnd")
-        self.assertEqual(kit.ball_centre(page.canvas()), kit.BALL_START,
+        self.assertEqual(ball_centre(page.canvas()), BALL_START,
                          "a tap while the game loaded launched the ball")
         # The first tap after it launches, and only launches.
         self.tap(right, 3)
         flight = self.after_key(log, 0, "keyup", " ", count=50)
-        self.assertNotEqual({kit.ball_in(f) for f in flight}, {kit.BALL_START}, "no launch")
-        self.assertEqual({kit.paddle_in(f) for f in log.frames()}, {kit.PADDLE_START},
+        self.assertNotEqual({ball_in(f) for f in flight}, {BALL_START}, "no launch")
+        self.assertEqual({paddle_in(f) for f in log.frames()}, {PADDLE_START},
                          "the launching tap steered")
         self.assertEqual([k for k in log.keys() if k[2] != " "], [], "a finger steered")
 
@@ -190,21 +193,21 @@ class AppTest(unittest.TestCase):
         page = self.page
         page.phone(844, 390)
         page.navigate(self.site.url)
-        page.wait_for(RUNNING, kit.PATIENCE)
+        page.wait_for(RUNNING, PATIENCE)
         x, y, w, h = self.canvas_rect()
         self.assertGreater(x + w * 0.3, w / 2, "the game is not off the window's left edge")
-        kit.until(lambda: kit.paddle_x(page.canvas()) is not None, what="the opening picture")
+        until(lambda: paddle_x(page.canvas()) is not None, what="the opening picture")
         log = DrawLog(page)
         self.tap((x + w / 2, y + h / 2), 1)
         self.after_key(log, 0, "keyup", " ")
-        self.to_the_edge(log, (x + w * 0.3, y + h * 0.5), kit.LEFT_EDGE, "ArrowLeft")
-        self.to_the_edge(log, (x + w * 0.7, y + h * 0.5), kit.RIGHT_EDGE, "ArrowRight")
+        self.to_the_edge(log, (x + w * 0.3, y + h * 0.5), LEFT_EDGE, "ArrowLeft")
+        self.to_the_edge(log, (x + w * 0.7, y + h * 0.5), RIGHT_EDGE, "ArrowRight")
 
     def test_installs_as_an_app_with_its_id_icons_and_screenshots(self):
         page = self.page
         page.viewport(800, 800)
         page.navigate(self.site.url)
-        page.wait_for(RUNNING, kit.PATIENCE)
+        page.wait_for(RUNNING, PATIENCE)
         self.assertEqual(page.send("Page.getInstallabilityErrors")["installabilityErrors"], [])
         self.assertEqual(page.send("Page.getAppManifest").get("errors"), [])
         # The id stays the app's wherever its start page moves.

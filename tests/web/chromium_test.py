@@ -9,10 +9,10 @@ import tempfile
 import time
 import unittest
 
-import kit
 from app_checks import ERROR_PAGE, AppChecks
 from first_minute_checks import FirstMinuteChecks
 from kit import chromium
+from kit.facts import NO_PICTURE, STATUSES
 from kit.pages import Site
 from page_checks import LONGER, PageChecks
 from webbuild import SITE
@@ -62,8 +62,8 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
 
         from_file = "browsers do not run it from a file."
         cases = {
-            "pictures cut short": (cut("index.data", 200), kit.NO_PICTURE.page),
-            "a picture not packed": (unlist("ball.png"), kit.NO_PICTURE.page),
+            "pictures cut short": (cut("index.data", 200), NO_PICTURE.page),
+            "a picture not packed": (unlist("ball.png"), NO_PICTURE.page),
             "pictures missing": (remove("index.data"), "Kelvora stopped: the page could not be loaded."),
             "script missing": (remove("index.js"), "Kelvora stopped: the page could not be loaded."),
             "game missing": (remove("index.wasm"), "Kelvora stopped: the page could not be loaded."),
@@ -97,7 +97,7 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
                     shutil.rmtree(folder)
 
     def test_every_exit_status_has_its_own_line(self):
-        for status in kit.STATUSES:
+        for status in STATUSES:
             with self.subTest(status=status.code):
                 page = self.open_page()
                 page.evaluate(f"Module.onExit({status.code})")

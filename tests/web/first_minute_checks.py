@@ -10,10 +10,12 @@ import base64
 import hashlib
 import os
 
-import kit
 import sites
 from app_checks import CONTROLLED, HOW, LINE, NOT_KEPT, WORKER, AppPages
+from kit.checks import BALL_START, PADDLE_START
+from kit.drawlog import ball_in, paddle_in
 from kit.pages import RUNNING, DrawLog
+from kit.pixels import ball_centre
 from webbuild import SITE, require
 
 # The policy the README gives a host: nothing inline, nothing from
@@ -102,8 +104,8 @@ class FirstMinuteChecks(AppPages):
                 self.until(lambda: self.line(page).startswith("Loading the game"),
                            "the line says the game loads")
                 # The game's place shows it loading: not one colour.
-                shot = self.until(lambda: (lambda s: len(s.getcolors(1 << 16) or [1, 2]) > 1 and s)(
-                    self.game_place(page)), "the game's place shows it loading")
+                shot = self.until(lambda: self.game_place(page), "the game's place shows it loading",
+                                  holds=lambda s: len(s.getcolors(1 << 16) or [1, 2]) > 1)
                 self.assertGreater(len(shot.getcolors(1 << 16)), 1)
                 # A download that stalls is said after a while.
                 self.until(lambda: self.line(page).startswith("Still loading the game"),
@@ -116,14 +118,13 @@ class FirstMinuteChecks(AppPages):
                 self.until(lambda: self.line(page) == HOW, "the line on how to play",
                            said=lambda: self.line(page))
                 log = DrawLog(page)
-                self.assertEqual(kit.ball_centre(self.board(page)), kit.BALL_START,
+                self.assertEqual(ball_centre(self.board(page)), BALL_START,
                                  "a key while it loaded launched the ball")
                 # The first key after it launches the ball.
                 page.key("a")
-                frames = self.until(lambda: (lambda f: len(f) > 50 and f)(log.frames()),
-                                    "fifty frames of flight")
-                self.assertNotEqual({kit.ball_in(f) for f in frames[1:]}, {kit.BALL_START})
-                self.assertEqual({kit.paddle_in(f) for f in frames}, {kit.PADDLE_START},
+                frames = self.until(log.frames, "fifty frames of flight", holds=lambda f: len(f) > 50)
+                self.assertNotEqual({ball_in(f) for f in frames[1:]}, {BALL_START})
+                self.assertEqual({paddle_in(f) for f in frames}, {PADDLE_START},
                                  "a key made while the game loaded steered it")
 
     def test_a_kept_build_that_loses_files_is_kept_again_and_plays_offline(self):
@@ -242,8 +243,8 @@ class FirstMinuteChecks(AppPages):
             # may pass its place there, bouncing off the paddle's middle).
             shown = len(log.frames())
             self.until(lambda: len(log.frames()) > shown + 10, "the game going on")
-            balls = [kit.ball_in(f) for f in log.frames()[1:]]
-            self.assertNotIn((kit.BALL_START, kit.BALL_START), list(zip(balls, balls[1:])),
+            balls = [ball_in(f) for f in log.frames()[1:]]
+            self.assertNotIn((BALL_START, BALL_START), list(zip(balls, balls[1:])),
                              "the ball was put back on the paddle")
             page.evaluate("setTimeout(() => history.forward()), true")
             self.until(lambda: page.evaluate("document.title") == "Elsewhere", "forward again")

@@ -1,5 +1,5 @@
 """The page in every browser engine: the checks every platform's game
-passes, played on the page (kit.PlayChecks), and the page's own: the
+passes, played on the page (kit.checks.PlayChecks), and the page's own: the
 opening picture as the desktop build draws it, key repeats, the whole game
 in windows of every shape, the new-game control, no scroll and nothing in
 the console on a normal load. An engine's suite says how its browser
@@ -7,9 +7,14 @@ starts."""
 import os
 import time
 
-import kit
 import sites
+from kit.checks import BALL_START, PADDLE_START, FocusChecks, PlayChecks, paddle_at_rest
+from kit.drawlog import paddle_in
+from kit.facts import CAPTION, NO_FRAME, WIDTH
+from kit.game import PATIENCE, running, until
 from kit.pages import PAGE_STATE, RUNNING, PageGame
+from kit.pixels import ball_centre, brick_places, bricks_standing, differing, paddle_x, picture
+from kit.starts import Built
 from webbuild import SITE, require
 
 # Makes the page longer than any window, so that it could scroll.
@@ -33,7 +38,7 @@ LAYOUT = """(view => {
 NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
 
 
-class PageChecks(kit.PlayChecks, kit.FocusChecks):
+class PageChecks(PlayChecks, FocusChecks):
     """Mixed into an engine's TestCase; one browser for the class, a fresh
     tab for each test. PAGE_HOOK is what the engine needs in the page."""
 
@@ -64,14 +69,14 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
         self.pages.append(page)
         page.viewport(width or self.VIEWPORT[0], height or self.VIEWPORT[1])
         page.navigate((site or self.site).url)
-        page.wait_for(RUNNING, kit.PATIENCE)
+        page.wait_for(RUNNING, PATIENCE)
         return page
 
     def open(self, width=None, height=None, site=None):
         """A new tab with the game loaded and its opening picture shown."""
         game = PageGame(self.open_page(width, height, site))
-        kit.until(lambda: kit.paddle_x(game.screenshot()) is not None,
-                  what="the opening picture", said=lambda: game.page.evaluate(PAGE_STATE))
+        until(lambda: paddle_x(game.screenshot()) is not None,
+              what="the opening picture", said=lambda: game.page.evaluate(PAGE_STATE))
         return game
 
     def play(self, frames=False):
@@ -86,10 +91,10 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
         game.page.evaluate("window.dispatchEvent(new Event('focus')), true")
 
     def test_opening_picture_is_the_desktop_builds(self):
-        with kit.running(kit.Built()) as game:
+        with running(Built()) as game:
             desktop = game.screenshot()
             self.assertEqual(game.close(), 0)
-        first, count = kit.differing(self.open().screenshot(), desktop)
+        first, count = differing(self.open().screenshot(), desktop)
         self.assertEqual(first, [], f"{count} pixels differ from the desktop's")
 
     def hold(self, page, key, seconds):
@@ -105,7 +110,7 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
 
     def test_a_held_arrow_with_its_repeats_stands_once_let_go(self):
         game = self.open()
-        board = kit.picture("board.png")
+        board = picture("board.png")
         # The hold launches the ball and moves the paddle, repeats coming
         # until the game has drawn it moved; once the arrow is up the paddle
         # stands, however many repeats came.
@@ -113,11 +118,11 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
 
         def moved():
             game.page.keydown("Right", repeat=True)
-            return (kit.paddle_in(game.frames()[-1]) or 0) > kit.PADDLE_START
-        kit.until(moved, interval=0.03, what="the paddle moved by the held arrow")
+            return (paddle_in(game.frames()[-1]) or 0) > PADDLE_START
+        until(moved, interval=0.03, what="the paddle moved by the held arrow")
         game.page.keyup("Right")
-        stopped = kit.paddle_at_rest(game, board)
-        self.assertGreater(stopped, kit.PADDLE_START)
+        stopped = paddle_at_rest(game, board)
+        self.assertGreater(stopped, PADDLE_START)
 
     def test_keys_do_not_scroll_the_page(self):
         # The game fits the window: a page made longer than it could scroll.
@@ -168,8 +173,8 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
                 self.assertAlmostEqual(w * 4, h * 3, delta=2, msg=f"not 3:4: {w} x {h}")
                 # As large as fits with the control under it, which takes
                 # no more than 48 pixels of the height.
-                self.assertGreaterEqual(w, min(kit.WIDTH, width, (height - 48) * 3 / 4) - 0.5)
-                self.assertLessEqual(w, kit.WIDTH)
+                self.assertGreaterEqual(w, min(WIDTH, width, (height - 48) * 3 / 4) - 0.5)
+                self.assertLessEqual(w, WIDTH)
                 self.assertAlmostEqual(game[0], width - game[2], delta=1, msg="not centred")
                 self.assertAlmostEqual(game[1], height - control[3], delta=8, msg="not centred")
                 self.assertTrue(inside(control, width, height), f"no control: {control}")
@@ -179,7 +184,7 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
                     self.assertTrue(apart(line, game) and apart(line, control),
                                     f"the line covers the game: {layout}")
                 # A failure's line is always read, over the game if need be.
-                page.evaluate(f"{view}.Module.onExit({kit.NO_FRAME.code}), 0")
+                page.evaluate(f"{view}.Module.onExit({NO_FRAME.code}), 0")
                 line = page.evaluate(LAYOUT.replace("VIEW", view))["line"]
                 self.assertIsNotNone(line, "a failure's line is away")
                 self.assertTrue(inside(line, width, height), f"a failure's line is cut off: {line}")
@@ -197,8 +202,8 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
                 self.resized(page, view, width, height)
                 # The window's own size: a line left outside may add a
                 # scroll bar, which the page's size would leave out.
-                kit.until(lambda: page.evaluate(f"[{view}.innerWidth, {view}.innerHeight]") ==
-                          [width, height], what=f"the window at {width}x{height}")
+                until(lambda: page.evaluate(f"[{view}.innerWidth, {view}.innerHeight]") ==
+                      [width, height], what=f"the window at {width}x{height}")
                 # Past the next frame, by when the page has had its resize.
                 page.evaluate(f"new Promise(r => {view}.requestAnimationFrame("
                               f"() => {view}.requestAnimationFrame(() => r(true))))")
@@ -214,8 +219,8 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
     def test_the_new_game_control_starts_a_fresh_game(self):
         game = self.open()
         game.key("space")
-        kit.until(lambda: kit.ball_centre(game.screenshot()) != kit.BALL_START,
-                  what="the launch")
+        until(lambda: ball_centre(game.screenshot()) != BALL_START,
+              what="the launch")
         game.page.evaluate("window.kelvoraOldGame = true")
         game.page.evaluate(NEW_GAME)
 
@@ -225,11 +230,11 @@ class PageChecks(kit.PlayChecks, kit.FocusChecks):
                 return game.page.evaluate(f"window.kelvoraOldGame === undefined && {RUNNING}")
             except (RuntimeError, OSError):
                 return False  # between the two pages
-        kit.until(again, what="the page starting again")
-        kit.until(lambda: kit.paddle_x(game.screenshot()) is not None, what="the opening picture",
-                  said=lambda: game.page.evaluate(PAGE_STATE))
+        until(again, what="the page starting again")
+        until(lambda: paddle_x(game.screenshot()) is not None, what="the opening picture",
+              said=lambda: game.page.evaluate(PAGE_STATE))
         shot = game.screenshot()
-        self.assertEqual(kit.ball_centre(shot), kit.BALL_START)
-        self.assertEqual(kit.paddle_x(shot), kit.PADDLE_START)
-        self.assertEqual(kit.bricks_standing(shot), kit.brick_places())
-        self.assertEqual(game.caption(), kit.CAPTION)
+        self.assertEqual(ball_centre(shot), BALL_START)
+        self.assertEqual(paddle_x(shot), PADDLE_START)
+        self.assertEqual(bricks_standing(shot), brick_places())
+        self.assertEqual(game.caption(), CAPTION)

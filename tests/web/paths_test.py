@@ -4,8 +4,8 @@ import os
 import subprocess
 import unittest
 
-import kit
 from kit import paths
+from kit.build import build
 from webbuild import WEB_BUILD, require
 
 
@@ -19,7 +19,7 @@ class PathsTest(unittest.TestCase):
     def test_the_browser_build_plays_the_same_games(self):
         web_paths = os.path.join(WEB_BUILD, "kelvora_paths.js")
         require(web_paths)
-        paths.assert_same_games(self, runner([kit.build().paths]), runner(["node", web_paths]),
+        paths.assert_same_games(self, runner([build().paths]), runner(["node", web_paths]),
                                 "the browser's build")
 
 

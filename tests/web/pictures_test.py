@@ -7,12 +7,13 @@ import os
 import subprocess
 import unittest
 
-import kit
 from kit import chromium
+from kit.build import build
+from kit.facts import SOURCE
 from kit.pages import Site
 from webbuild import WEB_BUILD, require
 
-FIXTURES = os.path.join(kit.SOURCE, "tests", "fixtures")
+FIXTURES = os.path.join(SOURCE, "tests", "fixtures")
 COUNT = 8
 
 
@@ -20,7 +21,7 @@ class PicturesTest(unittest.TestCase):
     LABELS = ("chromium",)
 
     def native(self):
-        out = subprocess.run([kit.build().sprite_probe, "key_and_alpha.png", str(COUNT)], cwd=FIXTURES,
+        out = subprocess.run([build().sprite_probe, "key_and_alpha.png", str(COUNT)], cwd=FIXTURES,
                              env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"),
                              capture_output=True, text=True, timeout=30, check=True).stdout
         return [tuple(int(v) for v in line.split()) for line in out.splitlines()]

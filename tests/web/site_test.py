@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import unittest
 
-import kit
+from kit.facts import SOURCE
 import sites
 from webbuild import SITE, require
 
@@ -80,7 +80,7 @@ class SiteTest(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="kelvora-worker-")
         self.addCleanup(shutil.rmtree, folder)
         template = os.path.join(folder, "service-worker.js.in")
-        with open(os.path.join(kit.SOURCE, "web", "service-worker.js.in"), "rb") as f:
+        with open(os.path.join(SOURCE, "web", "service-worker.js.in"), "rb") as f:
             source = f.read()
 
         def worker_changed(site):

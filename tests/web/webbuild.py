@@ -1,12 +1,12 @@
 """The web build that the web suites test, as the desktop build names it
-(kit.build(): configured with -DKELVORA_WEB_BUILD_DIR)."""
+(kit.build's build(): configured with -DKELVORA_WEB_BUILD_DIR)."""
 import os
 
-import kit
+from kit.build import MissingBuild, build
 
 # Named, not looked into: the desktop build lists these suites while the
 # web build may still be on its way; each test requires what it reads.
-WEB_BUILD = kit.build().named("web_build")
+WEB_BUILD = build().named("web_build")
 SITE = os.path.join(WEB_BUILD, "site")
 
 
@@ -14,4 +14,4 @@ def require(*paths):
     """Fails, saying which, where a file of the web build is not there."""
     for path in paths:
         if not os.path.exists(path):
-            raise kit.MissingBuild(f"the web build has no {path}: cmake --build {WEB_BUILD}")
+            raise MissingBuild(f"the web build has no {path}: cmake --build {WEB_BUILD}")

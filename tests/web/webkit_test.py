@@ -2,10 +2,10 @@
 every engine passes, on copies of the site whose page keeps its console."""
 import unittest
 
-import kit
 from app_checks import AppChecks
 from first_minute_checks import FirstMinuteChecks
 from kit import webkit
+from kit.game import PATIENCE
 from kit.pages import RUNNING
 from page_checks import PageChecks
 
@@ -33,7 +33,7 @@ class WebKitPageTest(PageChecks, AppChecks, unittest.TestCase):
         page.navigate(self.site.url + "frame.html")
         frame = "document.querySelector('iframe').contentWindow"
         page.wait_for(f"{frame}.document.readyState === 'complete' && "
-                      + RUNNING.replace("Module", f"{frame}.Module"), kit.PATIENCE)
+                      + RUNNING.replace("Module", f"{frame}.Module"), PATIENCE)
         return page, frame
 
     def resized(self, page, view, width, height):

@@ -10,9 +10,11 @@ import subprocess
 import unittest
 import zipfile
 
-import kit
+from kit.facts import OK, WIDTH
+from kit.game import until
+from kit.wine import WindowsBuild, Wine, WineTest
 
-BUILD = kit.WindowsBuild()
+BUILD = WindowsBuild()
 KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"
 TITLE = f"Kelvora {BUILD.version} Setup"
 # Any folder a player may pick: spaces and letters beyond ASCII.
@@ -29,7 +31,7 @@ def staged():
                       if not name.endswith("/"))
 
 
-class InstallerTest(kit.WineTest):
+class InstallerTest(WineTest):
     NEEDS = ("setup", "zip")
 
     @classmethod
@@ -117,7 +119,7 @@ class InstallerTest(kit.WineTest):
                                    "Programs", "Kelvora.lnk")
 
     def until(self, probe, what):
-        return kit.until(probe, interval=0.3, what=what)
+        return until(probe, interval=0.3, what=what)
 
     def test_a_second_install_upgrades_a_custom_folder_in_place(self):
         self.assertEqual(self.run_windows(self.setup, "/S", "/D=" + CUSTOM), 0)
@@ -148,7 +150,7 @@ class InstallerTest(kit.WineTest):
     def test_beside_a_running_game_install_and_uninstall_fail_and_a_second_run_completes(self):
         self.assertEqual(self.run_windows(self.setup, "/S"), 0)
         files = self.installed(DEFAULT)
-        game = self.start(kit.Wine(self.prefix, self.unix(DEFAULT)))
+        game = self.start(Wine(self.prefix, self.unix(DEFAULT)))
         self.assertIsNotNone(game.wait_window(), "the installed game ended before its window")
         uninstaller = DEFAULT + "\\uninstall.exe"
         # A damaged file, which an install would replace: one that checks
@@ -170,7 +172,7 @@ class InstallerTest(kit.WineTest):
                           if f not in ("stdout.txt", "stderr.txt")], files)
         self.assertIsNotNone(self.entry(), "the uninstall entry went")
         self.assertTrue(os.path.exists(self.shortcut()), "the shortcut went")
-        self.assertEqual(game.close(60), kit.OK.code)
+        self.assertEqual(game.close(60), OK.code)
 
         self.assertEqual(self.run_windows(self.setup, "/S"), 0)
         self.assertEqual([f for f in self.installed(DEFAULT)
@@ -216,7 +218,7 @@ class InstallerTest(kit.WineTest):
                                               "^Kelvora").stdout.split():
                 shape = self.server.xdotool("getwindowgeometry", "--shell", window).stdout
                 size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
-                if int(size.get("WIDTH", 0)) >= kit.WIDTH:
+                if int(size.get("WIDTH", 0)) >= WIDTH:
                     return window
             return None
         window = self.until(game_window, "the game's window")

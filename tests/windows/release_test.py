@@ -17,9 +17,10 @@ import zipfile
 
 import pefile
 
-import kit
+from kit.facts import PICTURES, SOURCE
+from kit.wine import WindowsBuild
 
-BUILD = kit.WindowsBuild()
+BUILD = WindowsBuild()
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 LICENCES = ("SDL-LGPL-2.1.txt", "libpng.txt", "libjpeg-turbo.txt", "zlib.txt")
 SDL_OUTPUT = ("stdout.txt", "stderr.txt")
@@ -132,7 +133,7 @@ class PackageTest(unittest.TestCase):
             for name in staged:
                 with open(os.path.join(BUILD.folder, name[len("Kelvora/"):]), "rb") as f:
                     self.assertEqual(z.read(name), f.read(), name)
-        for must in ["kelvora.exe", "SDL.dll", "README.txt", "LICENSE.txt", *kit.PICTURES,
+        for must in ["kelvora.exe", "SDL.dll", "README.txt", "LICENSE.txt", *PICTURES,
                      *("licences/" + n for n in LICENCES)]:
             self.assertIn("Kelvora/" + must, staged)
         for name in LICENCES:
@@ -147,7 +148,7 @@ class PackageTest(unittest.TestCase):
                     self.assertIsNone(re.search(r"@[A-Za-z_]+@", text), name)
         with open(os.path.join(BUILD.folder, "README.txt")) as f:
             readme = f.read()
-        for picture in kit.PICTURES:
+        for picture in PICTURES:
             self.assertIn(picture, readme)
         self.assertIn(BUILD.version, readme)
 
@@ -175,7 +176,7 @@ class ReproducibleTest(unittest.TestCase):
                                 dir="/var/tmp" if os.access("/var/tmp", os.W_OK) else None)
         self.addCleanup(shutil.rmtree, work, True)
         source = os.path.join(work, "another-clone")
-        shutil.copytree(kit.SOURCE, source, symlinks=True, ignore=shutil.ignore_patterns(
+        shutil.copytree(SOURCE, source, symlinks=True, ignore=shutil.ignore_patterns(
             "build*", ".git", "__pycache__"))
         out = os.path.join(work, "out")
         env = dict(os.environ, KELVORA_WIN_BUILD_DIR=out,

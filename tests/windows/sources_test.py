@@ -7,9 +7,9 @@ import subprocess
 import tempfile
 import unittest
 
-import kit
+from kit.facts import SOURCE
 
-SCRIPT = os.path.join(kit.SOURCE, "scripts", "windows.sh")
+SCRIPT = os.path.join(SOURCE, "scripts", "windows.sh")
 
 
 def source_lists(one_list, parts):

@@ -9,15 +9,19 @@ import tempfile
 import time
 import unittest
 
-import kit
+from kit.costly import costly_pictures
+from kit.facts import NO_FRAME, NO_PICTURE, NO_WINDOW, OK
+from kit.game import until
+from kit.pixels import bricks_standing
+from kit.wine import WindowsBuild, Wine, WineTest
 
-BUILD = kit.WindowsBuild()
+BUILD = WindowsBuild()
 # The program's start around a main that ends with the status it is told
 # (tests/windows/status_stand_in.cpp), in the build of the Windows tests.
 STAND_IN = os.path.join(BUILD.root, "tests", "kelvora_status_stand_in.exe")
 
 
-class StartTest(kit.WineTest):
+class StartTest(WineTest):
 
     def scratch(self):
         folder = tempfile.mkdtemp(prefix="kelvora-win-")
@@ -43,22 +47,22 @@ class StartTest(kit.WineTest):
         """The game in folder, started by its full name from another folder,
         as from a console or a shortcut made by hand."""
         exe = self.prefix.windows_path(os.path.join(folder, "kelvora.exe"))
-        return self.start(kit.Wine(self.prefix, self.scratch(), exe), **kwargs)
+        return self.start(Wine(self.prefix, self.scratch(), exe), **kwargs)
 
     def test_started_from_another_folder_the_game_plays(self):
         game = self.from_elsewhere(self.folder)
         self.assertIsNotNone(game.wait_window(), "the game ended before its window appeared")
-        kit.until(lambda: len(kit.bricks_standing(game.screenshot())) == 12, interval=0.2,
-                  what="twelve bricks standing")
-        self.assertEqual(game.close(), kit.OK.code)
+        until(lambda: len(bricks_standing(game.screenshot())) == 12, interval=0.2,
+              what="twelve bricks standing")
+        self.assertEqual(game.close(), OK.code)
 
     def test_a_failure_is_told_in_a_message_box_and_keeps_its_status(self):
         broken = self.game_folder({"universe.jpg": b""})
         cases = {
-            "a picture": (broken, {}, kit.NO_PICTURE,
-                          kit.NO_PICTURE.launcher.format(data=self.prefix.windows_path(broken))),
-            "the window": (self.folder, {"SDL_VIDEODRIVER": "no-such-driver"}, kit.NO_WINDOW,
-                           kit.NO_WINDOW.launcher),
+            "a picture": (broken, {}, NO_PICTURE,
+                          NO_PICTURE.launcher.format(data=self.prefix.windows_path(broken))),
+            "the window": (self.folder, {"SDL_VIDEODRIVER": "no-such-driver"}, NO_WINDOW,
+                           NO_WINDOW.launcher),
         }
         for what, (folder, env, status, words) in cases.items():
             with self.subTest(what):
@@ -76,9 +80,9 @@ class StartTest(kit.WineTest):
         for path in (stand_in, os.path.join(self.folder, "SDL.dll")):
             shutil.copy(path, folder)
         here = self.prefix.windows_path(folder)
-        for status in (kit.OK, kit.NO_WINDOW, kit.NO_PICTURE, kit.NO_FRAME):
+        for status in (OK, NO_WINDOW, NO_PICTURE, NO_FRAME):
             with self.subTest(status):
-                game = self.start(kit.Wine(self.prefix, folder, os.path.basename(STAND_IN)),
+                game = self.start(Wine(self.prefix, folder, os.path.basename(STAND_IN)),
                                   env={"KELVORA_STAND_IN_STATUS": str(status.code)})
                 self.assertEqual(game.wait(), status.code)
                 game.watcher.join(60)
@@ -89,8 +93,8 @@ class StartTest(kit.WineTest):
         folder = self.game_folder(replace)
         usage = os.path.join(folder, "usage.txt")
         started = time.time()
-        game = self.start(kit.Wine(self.prefix, folder), env={"KELVORA_WINE_USAGE": usage})
-        self.assertEqual(game.wait(300), kit.NO_PICTURE.code)
+        game = self.start(Wine(self.prefix, folder), env={"KELVORA_WINE_USAGE": usage})
+        self.assertEqual(game.wait(300), NO_PICTURE.code)
         with open(usage) as f:
             cpu, peak = map(float, f.read().split())
         return cpu, peak, time.time() - started
@@ -104,7 +108,7 @@ class StartTest(kit.WineTest):
         floor = self.fail_and_measure({"universe.jpg": b""})
         print(f"\nempty picture: {floor[0]:.2f} s of CPU, {floor[1]:.0f} MB, "
               f"{floor[2]:.1f} s", file=sys.stderr)
-        for what, (picture, make) in kit.costly_pictures().items():
+        for what, (picture, make) in costly_pictures().items():
             with self.subTest(what):
                 cpu, peak, wall = self.fail_and_measure({picture: make})
                 print(f"{what}: {cpu:.2f} s of CPU, {peak:.0f} MB, {wall:.1f} s",

@@ -15,11 +15,16 @@ import zlib
 
 from PIL import Image
 
-import kit
-import kit.paths
+from kit import paths, wine
+from kit.build import build
+from kit.checks import EndingChecks, PictureChecks, PlayChecks, WindowIconChecks
+from kit.facts import ASSETS, PICTURES, SOURCE
+from kit.pixels import bricks_standing, differing
+from kit.starts import Built
+from kit.wine import WindowsBuild, Wine
 
 # The Windows build, and in it the build of its tools and unit tests.
-WINDOWS = kit.WindowsBuild()
+WINDOWS = WindowsBuild()
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"
 
 
@@ -37,18 +42,18 @@ def write_png16(path, image):
                 + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-class WineTest(kit.WineTest):
+class WineTest(wine.WineTest):
     NEEDS = ("zip", "setup")
 
 
-class WinePlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, WineTest):
+class WinePlayTest(PlayChecks, EndingChecks, WindowIconChecks, WineTest):
     """The checks every platform's game passes. The window shows the
     program's own icon, which SDL's window class takes from its resources,
     at a size of its icon file: what Wine hands on to the X window."""
 
     def icons(self):
         pictures = {}
-        with Image.open(os.path.join(kit.SOURCE, "packaging", "icons", "kelvora.ico")) as ico:
+        with Image.open(os.path.join(SOURCE, "packaging", "icons", "kelvora.ico")) as ico:
             for size in sorted(ico.info["sizes"]):
                 ico.size = size
                 ico.load()
@@ -56,7 +61,7 @@ class WinePlayTest(kit.PlayChecks, kit.EndingChecks, kit.WindowIconChecks, WineT
         return pictures
 
 
-class WinePicturesTest(kit.PictureChecks, WineTest):
+class WinePicturesTest(PictureChecks, WineTest):
     """The pictures the game cannot use, through the Windows side of the
     video layer."""
 
@@ -65,13 +70,13 @@ class LinuxTest(WineTest):
     """The Windows game held against the Linux build in the same run."""
 
     def test_opening_window_is_the_linux_builds(self):
-        linux = self.start_window(kit.Built())
+        linux = self.start_window(Built())
         expected = linux.screenshot()
         self.assertEqual(linux.close(), 0)
         started = time.time()
         game = self.start_window()
         print(f"\nwindow after {time.time() - started:.2f} s", file=sys.stderr)
-        first, count = kit.differing(game.screenshot(), expected)
+        first, count = differing(game.screenshot(), expected)
         self.assertEqual(first, [], f"{count} pixels differ from the Linux build's")
         self.assertEqual(game.close(), 0)
 
@@ -86,7 +91,7 @@ class InstallerTest(WineTest):
                        for d, _, names in os.walk(installed) for n in names)
         self.assertEqual(files, sorted(
             ["kelvora.exe", "SDL.dll", "README.txt", "LICENSE.txt", "uninstall.exe"] +
-            list(kit.PICTURES) + [os.path.join("licences", n) for n in (
+            list(PICTURES) + [os.path.join("licences", n) for n in (
                 "SDL-LGPL-2.1.txt", "libpng.txt", "libjpeg-turbo.txt", "zlib.txt")]))
         shortcut = self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
                                        "Programs", "Kelvora.lnk")
@@ -97,8 +102,8 @@ class InstallerTest(WineTest):
             self.assertIn(value, listed)
         self.assertIn(WINDOWS.version, listed)
 
-        game = self.start_window(kit.Wine(self.prefix, installed))
-        self.assertEqual(len(kit.bricks_standing(game.screenshot())), 12)
+        game = self.start_window(Wine(self.prefix, installed))
+        self.assertEqual(len(bricks_standing(game.screenshot())), 12)
         self.assertEqual(game.close(), 0)
 
         status, _, err = self.prefix.run([os.path.join(installed, "uninstall.exe"), "/S"])
@@ -140,7 +145,7 @@ class LibraryTest(WineTest):
         return folder
 
     def test_the_windows_build_plays_the_same_games(self):
-        native_paths = kit.build().paths
+        native_paths = build().paths
         folder = self.tool("kelvora_paths.exe")
 
         def native(args):
@@ -152,14 +157,14 @@ class LibraryTest(WineTest):
                                                timeout=600)
             self.assertEqual(status, 0, err)
             return out
-        kit.paths.assert_same_games(self, native, windows, "the Windows build")
+        paths.assert_same_games(self, native, windows, "the Windows build")
 
     def test_pictures_load_to_the_linux_builds_pixels(self):
-        native_probe = kit.build().sprite_probe
+        native_probe = build().sprite_probe
         folder = self.tool("kelvora_sprite_probe.exe")
         # Every PNG colour type, with and without transparency, and JPEG
         # baseline, progressive and grey, from one picture of the game's.
-        universe = Image.open(os.path.join(kit.ASSETS, "universe.jpg")).convert("RGB")
+        universe = Image.open(os.path.join(ASSETS, "universe.jpg")).convert("RGB")
         small = universe.crop((100, 100, 164, 148))
         rgba = small.convert("RGBA")
         rgba.putalpha(Image.linear_gradient("L").resize(small.size))
@@ -184,7 +189,7 @@ class LibraryTest(WineTest):
             if name == "rgb-16bit.png":
                 write_png16(path, small)
             elif name == "game-background.jpg":
-                shutil.copy(os.path.join(kit.ASSETS, "universe.jpg"), path)
+                shutil.copy(os.path.join(ASSETS, "universe.jpg"), path)
             else:
                 image.save(path, **options)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
@@ -210,8 +215,8 @@ class ReproducibleTest(unittest.TestCase):
             # The cache's own path: builds over other paths need not match.
             env = dict(os.environ,
                        KELVORA_WIN_DEPS=os.path.realpath(os.path.join(WINDOWS.root, "deps")))
-            subprocess.run(["cmake", "-S", kit.SOURCE, "-B", os.path.join(work, "game"),
-                            f"-DCMAKE_TOOLCHAIN_FILE={kit.SOURCE}/cmake/platform/windows-toolchain.cmake",
+            subprocess.run(["cmake", "-S", SOURCE, "-B", os.path.join(work, "game"),
+                            f"-DCMAKE_TOOLCHAIN_FILE={SOURCE}/cmake/platform/windows-toolchain.cmake",
                             "-DCMAKE_BUILD_TYPE=Release", "-DKELVORA_TESTS=OFF"],
                            env=env, check=True, capture_output=True, timeout=120)
             subprocess.run(["cmake", "--build", os.path.join(work, "game"), "-j",
@@ -220,7 +225,7 @@ class ReproducibleTest(unittest.TestCase):
             sdl = [n for n in os.listdir(os.path.join(WINDOWS.root, "sources")) if n.endswith(".dsc")
                    and n.startswith("libsdl1.2_")][0][:-4].replace("_", " ")
             subprocess.run(["/usr/bin/python3",
-                            os.path.join(kit.SOURCE, "packaging", "windows", "package.py"),
+                            os.path.join(SOURCE, "packaging", "windows", "package.py"),
                             "--build", os.path.join(work, "game"), "--deps",
                             os.path.join(WINDOWS.root, "deps"), "--sources",
                             os.path.join(WINDOWS.root, "sources"), "--out", work, "--version",
