@@ -11,4 +11,6 @@ else()
   set(KELVORA_PLATFORM desktop)
 endif()
 message(STATUS "Kelvora for the ${KELVORA_PLATFORM}")
+# The look at a picture before it is decoded, for the parts that keep it.
+include(${PROJECT_SOURCE_DIR}/src/platform/picture_check/sources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/platform/${KELVORA_PLATFORM}.cmake)

@@ -29,6 +29,7 @@ foreach(pair
     "game=$<TARGET_FILE:kelvora>" "shim=$<TARGET_FILE:kelvora_test_shim>"
     "replay=$<TARGET_FILE:kelvora_replay>" "floor=$<TARGET_FILE:minimal_sdl>"
     "paths=$<TARGET_FILE:kelvora_paths>" "sprite_probe=$<TARGET_FILE:kelvora_sprite_probe>"
+    "look=$<TARGET_FILE:look_at_pictures>"
     "web_build=${KELVORA_WEB_BUILD_DIR}" "windows_build=${KELVORA_WINDOWS_BUILD_DIR}"
     "arm_build=${KELVORA_ARM_BUILD_DIR}")
   string(REGEX MATCH "^[^=]*" key "${pair}")

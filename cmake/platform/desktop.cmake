@@ -11,6 +11,9 @@ add_library(kelvora_sdl INTERFACE)
 target_link_libraries(kelvora_sdl INTERFACE PkgConfig::SDL_IMAGE PkgConfig::SDL)
 # The window's icon, built in.
 set(KELVORA_WINDOW_ICON ${PROJECT_SOURCE_DIR}/src/platform/window_icon.cpp)
+# The look at every picture before it is decoded: a player may put any file
+# in the game's place.
+set(KELVORA_PICTURE_CHECK ${KELVORA_PICTURE_CHECK_SOURCES})
 
 set(KELVORA_UNIT_TESTS ON)
 macro(kelvora_find_gtest)
@@ -61,6 +64,13 @@ function(kelvora_platform_tests)
   target_link_libraries(kelvora_test_shim PRIVATE PkgConfig::SDL ${CMAKE_DL_LIBS})
   # The video layer given, for a picture, what only a POSIX system makes on
   # request: a FIFO, a device, links.
+  # The look as the web build runs it over the pictures it packs, built from
+  # the same sources for this machine, for the tests of that step.
+  add_executable(look_at_pictures ${PROJECT_SOURCE_DIR}/src/platform/picture_check/look_at_pictures.cpp
+                                  ${KELVORA_PICTURE_CHECK_SOURCES})
+  target_include_directories(look_at_pictures PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  set_target_properties(look_at_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                        ${CMAKE_BINARY_DIR}/tests/tools)
   kelvora_find_gtest()
   kelvora_unit_test_program(picture_file_tests
                             ${PROJECT_SOURCE_DIR}/tests/unit/picture_file_test.cpp)

@@ -13,6 +13,12 @@ add_library(kelvora_sdl INTERFACE)
 # system shows.
 set(KELVORA_WINDOW_ICON ${PROJECT_SOURCE_DIR}/src/platform/window_icon.cpp)
 
+# Whether the game looks at every picture before it decodes it
+# (src/platform/picture_check/): its sources where a player's pictures are
+# files the game opens, or a stand-in that lets every picture through where
+# the build looks at the pictures it packs, as the web's does.
+set(KELVORA_PICTURE_CHECK ${KELVORA_PICTURE_CHECK_SOURCES})
+
 # Whether the unit tests (tests/unit/, one list for every platform) build
 # and run here; ctest runs them through CMAKE_CROSSCOMPILING_EMULATOR where
 # the build is a cross-build.

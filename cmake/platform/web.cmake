@@ -23,6 +23,46 @@ target_link_options(kelvora_sdl INTERFACE "SHELL:--js-library ${KELVORA_WEB_SIDE
 # (below), and Emscripten's SDL takes no window icon.
 set(KELVORA_WINDOW_ICON ${PROJECT_SOURCE_DIR}/src/platform/window_icon.cpp)
 
+# The look at a picture runs here, as the pictures are packed, not in the
+# browser: the game opens only the pictures packed into index.data, which
+# the browser has decoded before main runs and the service worker checks by
+# digest. A picture the game would refuse fails the build with the look's
+# verdict; the game's library takes a stand-in that lets every picture
+# through. The look is built for the machine that builds, as a program of
+# its own (src/platform/picture_check/CMakeLists.txt), with its compiler.
+set(KELVORA_PICTURE_CHECK ${PROJECT_SOURCE_DIR}/src/platform/web/picture_check.cpp)
+find_program(KELVORA_HOST_CXX NAMES c++ g++ clang++ NO_CMAKE_FIND_ROOT_PATH
+             DOC "The build machine's C++ compiler, for the look at the packed pictures")
+if(NOT KELVORA_HOST_CXX)
+  message(FATAL_ERROR "no C++ compiler for the build machine: install g++, or set "
+                      "KELVORA_HOST_CXX")
+endif()
+include(ExternalProject)
+set(KELVORA_LOOK ${CMAKE_BINARY_DIR}/host/look_at_pictures)
+ExternalProject_Add(kelvora_host_look
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/src/platform/picture_check
+  BINARY_DIR ${CMAKE_BINARY_DIR}/host
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${KELVORA_HOST_CXX} -DCMAKE_BUILD_TYPE=Release
+  # Its own make tells whether a source of the look changed.
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${KELVORA_LOOK})
+
+# Looks at the pictures a target packs before it links: the step
+# cmake/look_at_pictures.cmake, with its stamp.
+function(kelvora_look_at_packed target)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}-pictures-looked-at)
+  string(REPLACE ";" "," pictures "${ARGN}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLOOK=${KELVORA_LOOK} -DPICTURES=${pictures} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/look_at_pictures.cmake
+    DEPENDS kelvora_host_look ${KELVORA_LOOK} ${ARGN}
+            ${PROJECT_SOURCE_DIR}/cmake/look_at_pictures.cmake
+    COMMENT "Looking at the pictures ${target} packs" VERBATIM)
+  add_custom_target(${target}_pictures DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_pictures)
+endfunction()
+
 # Node, which Emscripten's toolchain names as the emulator, has no canvas
 # for the unit tests' display; the library's random games run under it as
 # a tool instead (tests/tools/paths.cpp).
@@ -57,9 +97,12 @@ function(kelvora_program target)
     RUNTIME_OUTPUT_DIRECTORY ${KELVORA_SITE}
     LINK_DEPENDS "${shell};${KELVORA_WEB_SIDE}")
   set(preload)
+  set(packed)
   foreach(picture ${KELVORA_PICTURES})
     list(APPEND preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/${picture}@/${picture}")
+    list(APPEND packed ${PROJECT_SOURCE_DIR}/assets/${picture})
   endforeach()
+  kelvora_look_at_packed(${target} ${packed})
   set(closure)
   if(KELVORA_CLOSURE)
     set(closure --closure 1)
@@ -129,6 +172,7 @@ endfunction()
 # its canvas.
 function(kelvora_probe_program target fixture)
   get_filename_component(name ${fixture} NAME)
+  kelvora_look_at_packed(${target} ${fixture})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sprite_probe
     LINK_DEPENDS "${fixture};${KELVORA_WEB_SIDE}")

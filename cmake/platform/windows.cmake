@@ -26,7 +26,8 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 add_library(kelvora_image STATIC ${PROJECT_SOURCE_DIR}/src/platform/windows/image_load.cpp)
 # The loader holds to the limits of the look at a picture
-# (platform/picture_check.h), which it reads from the layer above its folder.
+# (platform/picture_check/picture_check.h), which it reads from the layer
+# above its folder.
 target_include_directories(kelvora_image PUBLIC ${PROJECT_SOURCE_DIR}/src/platform/windows
                                          PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(kelvora_image PUBLIC PkgConfig::SDL PRIVATE PNG::PNG JPEG::JPEG)
@@ -34,6 +35,8 @@ add_library(kelvora_sdl INTERFACE)
 target_link_libraries(kelvora_sdl INTERFACE kelvora_image PkgConfig::SDL)
 # The window keeps the program's own icon (src/platform/windows/window_icon.cpp).
 set(KELVORA_WINDOW_ICON ${PROJECT_SOURCE_DIR}/src/platform/windows/window_icon.cpp)
+# The look at every picture before it is decoded, as on the desktop.
+set(KELVORA_PICTURE_CHECK ${KELVORA_PICTURE_CHECK_SOURCES})
 
 # The unit tests' GoogleTest, built from the source that the system ships
 # (a cross-build has no GoogleTest of its own), with the POSIX-threads

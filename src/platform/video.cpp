@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/picture_check.h"
+#include "platform/picture_check/picture_check.h"
 #include "platform/window_icon.h"
 
 SDL_Event event;

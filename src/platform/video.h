@@ -22,7 +22,8 @@ extern SDL_Surface* brick_image;  // "brick.png"
 bool open_window();  // false if SDL or the video mode failed; nothing is undone then
 // In the display format, cyan keyed; null on failure, and at once for a name
 // that is not a regular file (a FIFO, a device, a folder), which is not
-// opened, or for a picture beyond the limits of platform/picture_check.h.
+// opened, or for a picture beyond the limits of the look
+// (platform/picture_check/picture_check.h).
 SDL_Surface* load_sprite(std::string file_name);
 bool load_assets();  // false if any picture is null; the others stay loaded
 // Draws clip's part of source (all of it when clip is null) with its top-left

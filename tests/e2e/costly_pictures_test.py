@@ -5,8 +5,11 @@ the CPU time and the memory of an empty picture's failure. Both are the
 game's own (its CPU seconds and peak resident memory, as it ends), which a
 busy machine changes little, where it would change the time it takes."""
 import os
+import re
 import shutil
+import subprocess
 import sys
+import tempfile
 import unittest
 
 import kit
@@ -49,6 +52,50 @@ class CostlyPicturesTest(WindowTest):
                 self.assertEqual(status, NO_PICTURE.code)
                 self.assertLess(cpu - floor[0], CPU_OVER_FLOOR_S)
                 self.assertLess(peak - floor[1], PEAK_OVER_FLOOR_MB)
+
+
+class PackedPicturesTest(unittest.TestCase):
+    """The web's game does not look at its pictures: its build looks at the
+    pictures it packs (cmake/look_at_pictures.cmake, the step as the web
+    build runs it, here with the look built for this machine), and a
+    picture that the game would refuse fails that build with the look's
+    verdict."""
+
+    STEP = os.path.join(kit.SOURCE, "cmake", "look_at_pictures.cmake")
+
+    def step(self, *pictures, stamp=""):
+        return subprocess.run(
+            ["cmake", f"-DLOOK={kit.build().look}", f"-DPICTURES={','.join(pictures)}",
+             f"-DSTAMP={stamp}", "-P", self.STEP], capture_output=True, text=True, timeout=120)
+
+    def test_the_games_pictures_pass_and_the_step_is_stamped(self):
+        with tempfile.TemporaryDirectory(prefix="kelvora-packed-") as folder:
+            stamp = os.path.join(folder, "stamp")
+            run = self.step(*(os.path.join(kit.SOURCE, "assets", p) for p in kit.PICTURES),
+                            stamp=stamp)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertTrue(os.path.exists(stamp))
+
+    def test_each_picture_the_game_refuses_fails_the_step_with_the_verdict(self):
+        with tempfile.TemporaryDirectory(prefix="kelvora-packed-") as folder:
+            assets = [os.path.join(kit.SOURCE, "assets", p) for p in kit.PICTURES]
+            for i, (what, (_, make)) in enumerate(kit.costly_pictures().items()):
+                with self.subTest(what):
+                    path = os.path.join(folder, f"picture-{i}")
+                    make(path)
+                    stamp = os.path.join(folder, f"stamp-{i}")
+                    run = self.step(*assets, path, stamp=stamp)
+                    os.remove(path)
+                    self.assertNotEqual(run.returncode, 0)
+                    self.assertIn("a picture that the game would refuse is not packed", run.stderr)
+                    # The refused file alone is named, with a verdict.
+                    self.assertRegex(run.stderr, re.escape(path) + r": \w")
+                    for asset in assets:
+                        self.assertNotIn(asset, run.stderr)
+                    self.assertFalse(os.path.exists(stamp))
+            # Each verdict is the look's own.
+            path = os.path.join(kit.SOURCE, "tests", "fixtures", "rgba-16000x32000.png")
+            self.assertIn(f"{path}: the picture is too large", self.step(path).stderr)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "SDL_image.h"
-#include "platform/picture_check.h"
+#include "platform/picture_check/picture_check.h"
 
 namespace {
 int picture_file() {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "SDL_image.h"
-#include "platform/picture_check.h"
+#include "platform/picture_check/picture_check.h"
 
 extern "C" void* __real_malloc(size_t size);
 

@@ -35,8 +35,8 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 
 
 def limit(name):
-    """A limit of the look, as platform/picture_check.h names it."""
-    with open(os.path.join(SOURCE, "src", "platform", "picture_check.h")) as f:
+    """A limit of the look, as platform/picture_check/picture_check.h names it."""
+    with open(os.path.join(SOURCE, "src", "platform", "picture_check", "picture_check.h")) as f:
         return int(re.search(rf"constexpr int {name} = (\d+);", f.read()).group(1))
 
 

@@ -24,6 +24,7 @@ WHAT = {
     "floor": "the minimal SDL program",
     "paths": "the random games tool",
     "sprite_probe": "the sprite probe",
+    "look": "the look at the pictures, as the web build runs it",
     "picture_fuzz": "the picture loader's fuzz target",
     "picture_probe": "the picture loader's probe",
 }

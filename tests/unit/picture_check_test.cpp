@@ -1,7 +1,7 @@
 // The look at a picture before it is decoded, on files made byte by byte:
 // each limit at its edge and one past it, and the game's loading refusing
 // what the look refuses, pictures its decoder would take.
-#include "platform/picture_check.h"
+#include "platform/picture_check/picture_check.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -14,8 +14,9 @@ extern "C" {
 // RGB, or 32-bit RGBA where the picture has transparency. Null, with
 // SDL_GetError saying why, for a file that cannot be read, any other
 // format, a truncated or corrupt picture, or one beyond the limits of
-// platform/picture_check.h (wider or higher than kPictureSideMax pixels, more
-// than kPictureScanMax scans, a file larger than kPictureFileMax), which is
+// platform/picture_check/picture_check.h (wider or higher than
+// kPictureSideMax pixels, more than kPictureScanMax scans, a file larger
+// than kPictureFileMax), which is
 // refused before anything of its size is allocated or decoded. A PNG's
 // data after its last row is not read.
 SDL_Surface* IMG_Load(const char* file);

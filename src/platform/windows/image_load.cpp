@@ -1,8 +1,9 @@
 // IMG_Load for Windows over libpng and libjpeg-turbo. Both libraries report
 // errors by longjmp back to the decoding function, so each decoder keeps
 // only plain pointers across the jump and frees them on both paths. The
-// game looks at every picture before it loads it (platform/picture_check.h);
-// this holds to the same limits for whatever that look lets through.
+// game looks at every picture before it loads it
+// (platform/picture_check/picture_check.h); this holds to the same limits
+// for whatever that look lets through.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 #include <system_error>
 
 #include "SDL_image.h"
-#include "platform/picture_check.h"
+#include "platform/picture_check/picture_check.h"
 
 // After <cstdio>: libjpeg's headers want FILE and size_t declared first,
 // and jerror.h wants jpeglib.h, so their order is kept as it stands.

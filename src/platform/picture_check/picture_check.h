@@ -3,7 +3,8 @@
 // the game can use may need, so that no file makes a decoder take much time
 // or memory. It reads the file once, front to back, and keeps none of it. A
 // picture that passes may still fail to decode; other formats are left to
-// the decoder.
+// the decoder. The platform's build says whether the game looks at run time
+// (cmake/platform/): the web's build looks at the pictures it packs instead.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 // 480 by 640 game draws, and small enough that decoding one takes at most a
 // few hundred megabytes and a moment.
 inline constexpr int kPictureSideMax = 4096;
+
+constexpr bool picture_side_fits(std::uint64_t side) { return side > 0 && side <= kPictureSideMax; }
 
 // The most scans a JPEG may hold. An encoder writes about ten for a
 // progressive one (libjpeg: 10 in colour, 6 in grey, 18 for RGB), one a
