@@ -33,6 +33,9 @@ configure_file(packaging/kelvora-launcher.sh.in ${CMAKE_BINARY_DIR}/kelvora-laun
 install(PROGRAMS ${CMAKE_BINARY_DIR}/kelvora-launcher.sh DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME kelvora)
 
+# The manual page names the files where this install puts them.
+set(KELVORA_MAN_LAUNCHER "${CMAKE_INSTALL_FULL_BINDIR}/kelvora")
+set(KELVORA_MAN_GAME "${CMAKE_INSTALL_FULL_LIBEXECDIR}/kelvora/kelvora")
 set(KELVORA_MAN_DATA "${CMAKE_INSTALL_FULL_DATADIR}/kelvora")
 configure_file(packaging/kelvora.6.in ${CMAKE_BINARY_DIR}/kelvora.6 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/kelvora.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

@@ -13,6 +13,10 @@ set_tests_properties(layers PROPERTIES LABELS unit TIMEOUT 60)
 add_test(NAME build_facts COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/build_facts_test.py)
 set_tests_properties(build_facts PROPERTIES LABELS unit TIMEOUT 120)
 
+# The version is written once: every other place is made from it or agrees.
+add_test(NAME version COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/version_test.py)
+set_tests_properties(version PROPERTIES LABELS unit TIMEOUT 60)
+
 # The other platforms' builds that the web, Windows and ARM suites hold
 # against this one; the test script builds them first (scripts/web.sh,
 # scripts/windows.sh, scripts/arm.sh) and names their folders here.
@@ -20,12 +24,20 @@ set(KELVORA_WEB_BUILD_DIR "" CACHE PATH "The web build that the web tests test")
 set(KELVORA_WINDOWS_BUILD_DIR "" CACHE PATH "The Windows build that the Windows tests test")
 set(KELVORA_ARM_BUILD_DIR "" CACHE PATH "The Linux on ARM builds that the ARM tests test")
 
+# The Debian packages' version, which names their files: the top entry of
+# debian/changelog, the game's version with the package's own revision.
+set(changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+file(STRINGS ${changelog} top LIMIT_COUNT 1)
+string(REGEX REPLACE "^kelvora \\(([^)]*)\\).*" "\\1" package_version "${top}")
+
 # What the tests need of this build, written down for the test kit
 # (tests/kit/build.py), which reads it whether ctest runs a suite or a
 # contributor does by hand.
 set(facts "{}")
 foreach(pair
     "source=${PROJECT_SOURCE_DIR}" "build=${CMAKE_BINARY_DIR}" "version=${PROJECT_VERSION}"
+    "package_version=${package_version}"
     "game=$<TARGET_FILE:kelvora>" "shim=$<TARGET_FILE:kelvora_test_shim>"
     "replay=$<TARGET_FILE:kelvora_replay>" "floor=$<TARGET_FILE:minimal_sdl>"
     "paths=$<TARGET_FILE:kelvora_paths>" "sprite_probe=$<TARGET_FILE:kelvora_sprite_probe>"

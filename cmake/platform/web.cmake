@@ -91,7 +91,9 @@ set(KELVORA_SITE_SCREENSHOTS screenshot-narrow.jpg screenshot-wide.jpg)
 # download.
 set(KELVORA_CLOSURE "" CACHE FILEPATH "The Closure Compiler that minifies the web build's script")
 function(kelvora_program target)
-  set(shell ${PROJECT_SOURCE_DIR}/web/shell.html)
+  # The page says which version plays; the manifest, which one installs.
+  set(shell ${CMAKE_BINARY_DIR}/shell.html)
+  configure_file(${PROJECT_SOURCE_DIR}/web/shell.html ${shell} @ONLY)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME index SUFFIX .html
     RUNTIME_OUTPUT_DIRECTORY ${KELVORA_SITE}
@@ -131,7 +133,7 @@ function(kelvora_program target)
                  ${KELVORA_SITE}/icon-512.png COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-maskable-512.png
                  ${KELVORA_SITE}/icon-maskable-512.png COPYONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/web/manifest.json ${KELVORA_SITE}/manifest.json COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/web/manifest.json ${KELVORA_SITE}/manifest.json @ONLY)
   # Taken by tests/tools/screenshot.py --web.
   foreach(shot ${KELVORA_SITE_SCREENSHOTS})
     configure_file(${PROJECT_SOURCE_DIR}/web/${shot} ${KELVORA_SITE}/${shot} COPYONLY)

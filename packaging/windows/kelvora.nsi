@@ -6,8 +6,9 @@
 ; is running, say) is never a success: the installer or uninstaller stops
 ; with a non-zero status, and a second run once the game is closed does the
 ; whole job.
-; makensis -DVERSION=1.0.0 -DSTAGE=folder -DFILES=kelvora-files.nsh
+; makensis -DVERSION=X.Y.Z -DSTAGE=folder -DFILES=kelvora-files.nsh
 ;          -DOUT=setup.exe -DICON=kelvora.ico
+; (the game's build runs it so, with the version of its project())
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma

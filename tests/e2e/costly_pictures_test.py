@@ -13,9 +13,10 @@ import tempfile
 import unittest
 
 import kit
+from kit.build import build
 from kit.cases import WindowTest
 from kit.costly import costly_pictures
-from kit.facts import NO_PICTURE
+from kit.facts import NO_PICTURE, PICTURES, SOURCE
 from kit.starts import Command
 
 # Beyond the floor: about a second of CPU, and 100 MB.
@@ -61,25 +62,25 @@ class PackedPicturesTest(unittest.TestCase):
     picture that the game would refuse fails that build with the look's
     verdict."""
 
-    STEP = os.path.join(kit.SOURCE, "cmake", "look_at_pictures.cmake")
+    STEP = os.path.join(SOURCE, "cmake", "look_at_pictures.cmake")
 
     def step(self, *pictures, stamp=""):
         return subprocess.run(
-            ["cmake", f"-DLOOK={kit.build().look}", f"-DPICTURES={','.join(pictures)}",
+            ["cmake", f"-DLOOK={build().look}", f"-DPICTURES={','.join(pictures)}",
              f"-DSTAMP={stamp}", "-P", self.STEP], capture_output=True, text=True, timeout=120)
 
     def test_the_games_pictures_pass_and_the_step_is_stamped(self):
         with tempfile.TemporaryDirectory(prefix="kelvora-packed-") as folder:
             stamp = os.path.join(folder, "stamp")
-            run = self.step(*(os.path.join(kit.SOURCE, "assets", p) for p in kit.PICTURES),
+            run = self.step(*(os.path.join(SOURCE, "assets", p) for p in PICTURES),
                             stamp=stamp)
             self.assertEqual(run.returncode, 0, run.stderr)
             self.assertTrue(os.path.exists(stamp))
 
     def test_each_picture_the_game_refuses_fails_the_step_with_the_verdict(self):
         with tempfile.TemporaryDirectory(prefix="kelvora-packed-") as folder:
-            assets = [os.path.join(kit.SOURCE, "assets", p) for p in kit.PICTURES]
-            for i, (what, (_, make)) in enumerate(kit.costly_pictures().items()):
+            assets = [os.path.join(SOURCE, "assets", p) for p in PICTURES]
+            for i, (what, (_, make)) in enumerate(costly_pictures().items()):
                 with self.subTest(what):
                     path = os.path.join(folder, f"picture-{i}")
                     make(path)
@@ -94,7 +95,7 @@ class PackedPicturesTest(unittest.TestCase):
                         self.assertNotIn(asset, run.stderr)
                     self.assertFalse(os.path.exists(stamp))
             # Each verdict is the look's own.
-            path = os.path.join(kit.SOURCE, "tests", "fixtures", "rgba-16000x32000.png")
+            path = os.path.join(SOURCE, "tests", "fixtures", "rgba-16000x32000.png")
             self.assertIn(f"{path}: the picture is too large", self.step(path).stderr)
 
 

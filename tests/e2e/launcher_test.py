@@ -1,6 +1,7 @@
 """The game as players start it: the README's run command, and the
 installed launcher with what it explains."""
 import os
+import re
 import shutil
 import signal
 import socket
@@ -216,6 +217,56 @@ class InstallTest(InstalledTree):
             status, out, err = self.launch(*args)
             self.assertEqual((status, out), (64, ""), args)
             self.assertEqual(len(err.splitlines()), 1, err)
+
+    def test_the_manual_page_tells_all_that_the_launcher_does(self):
+        """Each option that the launcher answers is in kelvora(6)'s synopsis
+        and options, each status it can end with (its own and the game's)
+        under EXIT STATUS, each variable it reads under ENVIRONMENT, and
+        under FILES the launcher, the game and the pictures where the build
+        installs them; man reads the page without a warning, as lintian
+        has it read."""
+        page = os.path.join(self.prefix, "share", "man", "man6", "kelvora.6")
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="1000", MANPAGER="cat", MANROFFSEQ="")
+        warned = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page],
+                                env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual((warned.returncode, warned.stderr), (0, ""))
+        shown = subprocess.run(["man", "-l", page], env=env, capture_output=True, text=True,
+                               timeout=60, check=True).stdout
+        sections, heading = {}, None
+        for line in shown.splitlines()[1:-1]:
+            if line[:1].isalpha():
+                heading = line.strip()
+            elif heading:
+                sections[heading] = sections.get(heading, "") + line.strip() + "\n"
+
+        def terms(section):
+            """The options, numbers, variables and paths that the section names."""
+            return set(re.findall(r"(?<![\w-])(?:--?\w[\w-]*|\d+|[A-Z_]{2,}|/[^\s,]+)",
+                                  sections[section]))
+
+        _, helped, _ = self.launch("--help")
+        options = {option for pair in re.findall(r"^\s+(-\w), (--[\w-]+)", helped, re.M)
+                   for option in pair}
+        self.assertEqual(options, {"-h", "--help", "-V", "--version"}, helped)
+        self.assertLessEqual(options, terms("SYNOPSIS"))
+        self.assertLessEqual(options, terms("OPTIONS"))
+        with open(self.launcher) as f:
+            script = f.read()
+        statuses = {int(code) for code in re.findall(r"\bexit (\d+)", script)}
+        statuses |= {status.code for status in STATUSES} | {128 + signal.SIGKILL}
+        self.assertLessEqual({0, 1, 2, 3, 64, 126, 127, 137}, statuses)
+        listed = terms("EXIT STATUS")
+        self.assertEqual(sorted(str(code) for code in statuses if str(code) not in listed), [],
+                         sections["EXIT STATUS"])
+        variables = set(re.findall(r"\$\{(\w+):-\}", script))
+        self.assertLessEqual({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"},
+                             variables)
+        self.assertEqual(sorted(variables - terms("ENVIRONMENT")), [], sections["ENVIRONMENT"])
+        files = terms("FILES")
+        with open(os.path.join(build().folder, "CMakeCache.txt")) as f:
+            prefix = re.search(r"^CMAKE_INSTALL_PREFIX:PATH=(.*)$", f.read(), re.M).group(1)
+        for path in ("bin/kelvora", "libexec/kelvora/kelvora", "share/kelvora"):
+            self.assertIn(f"{prefix}/{path}", files)
 
     def test_without_a_display_the_launcher_says_so_and_starts_nothing(self):
         # A stand-in for the game that leaves a mark when it is started.

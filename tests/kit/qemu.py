@@ -28,7 +28,8 @@ class ArmBuild:
     def __init__(self, arch, root=None):
         self.arch = arch
         self.root = os.path.abspath(root) if root else build().arm_build
-        self.version = build().version
+        # Debian's version, the game's with the package's revision.
+        self.version = build().package_version
 
     def path(self, *parts):
         path = os.path.join(self.root, *parts)

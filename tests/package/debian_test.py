@@ -24,6 +24,8 @@ from kit.pixels import bricks_standing
 from kit.starts import Installed
 
 VERSION = build().version
+# The package's, which names its files: the game's with its own revision.
+PACKAGE_VERSION = build().package_version
 
 
 def as_root(*command):
@@ -79,8 +81,8 @@ def setUpModule():
             open(os.path.join(Package.work, "complete"), "w").close()
     arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                           check=True).stdout.strip()
-    Package.deb = os.path.join(Package.work, f"kelvora_{VERSION}_{arch}.deb")
-    Package.changes = os.path.join(Package.work, f"kelvora_{VERSION}_{arch}.changes")
+    Package.deb = os.path.join(Package.work, f"kelvora_{PACKAGE_VERSION}_{arch}.deb")
+    Package.changes = os.path.join(Package.work, f"kelvora_{PACKAGE_VERSION}_{arch}.changes")
     Package.unpacked = tempfile.mkdtemp(prefix="kelvora-deb-unpacked-")
     unittest.addModuleCleanup(shutil.rmtree, Package.unpacked, True)
     subprocess.run(["dpkg-deb", "-x", Package.deb, Package.unpacked], check=True)
@@ -165,8 +167,12 @@ class DebianPackageTest(unittest.TestCase):
                 [f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (48, 64, 128, 256)] + \
                 ["usr/share/games/kelvora/" + p for p in PICTURES]:
             self.assertTrue(os.path.isfile(os.path.join(self.unpacked, path)), path)
+        # The manual page names the files where the package puts them.
         with gzip.open(os.path.join(self.unpacked, "usr/share/man/man6/kelvora.6.gz"), "rt") as f:
-            self.assertIn("/usr/share/games/kelvora", f.read())
+            page = f.read()
+        for path in ("/usr/games/kelvora", "/usr/libexec/kelvora/kelvora",
+                     "/usr/share/games/kelvora"):
+            self.assertIn(f"\n.I {path}\n", page)
 
     def test_desktop_entry_and_metainfo_validate(self):
         share = os.path.join(self.unpacked, "usr", "share")

@@ -33,6 +33,9 @@ LAYOUT = """(view => {
   return {window: [d.documentElement.clientWidth, d.documentElement.clientHeight],
           scroll: [d.scrollingElement.scrollWidth, d.scrollingElement.scrollHeight],
           game: box(d.getElementById("canvas")), control: box(d.getElementById("new-game")),
+          version: box(d.getElementById("version")),
+          version_whole: d.getElementById("version").scrollWidth <=
+                         d.getElementById("version").clientWidth,
           line: line.getClientRects().length ? box(line) : null};
 })(VIEW)"""
 NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
@@ -179,9 +182,17 @@ class PageChecks(PlayChecks, FocusChecks):
                 self.assertAlmostEqual(game[1], height - control[3], delta=8, msg="not centred")
                 self.assertTrue(inside(control, width, height), f"no control: {control}")
                 self.assertGreaterEqual(control[1], game[3] - 0.5, "the control is not under it")
+                # The version that plays, small, read whole, covering nothing.
+                version = layout["version"]
+                self.assertTrue(inside(version, width, height), f"the version is cut off: {layout}")
+                self.assertTrue(version[2] - version[0] > 40 and version[3] - version[1] > 8
+                                and layout["version_whole"], f"the version is not shown: {layout}")
+                self.assertTrue(apart(version, game) and apart(version, control),
+                                f"the version covers the game or its control: {layout}")
                 if line is not None:
                     self.assertTrue(inside(line, width, height), f"the line is cut off: {line}")
-                    self.assertTrue(apart(line, game) and apart(line, control),
+                    self.assertTrue(apart(line, game) and apart(line, control)
+                                    and apart(line, version),
                                     f"the line covers the game: {layout}")
                 # A failure's line is always read, over the game if need be.
                 page.evaluate(f"{view}.Module.onExit({NO_FRAME.code}), 0")
@@ -212,9 +223,10 @@ class PageChecks(PlayChecks, FocusChecks):
                 if line is not None:
                     self.assertTrue(line[0] >= -0.5 and line[1] >= -0.5 and line[2] <= width + 0.5
                                     and line[3] <= height + 0.5, f"the line is cut off: {layout}")
-                    self.assertTrue(line[2] <= game[0] + 0.5 or game[2] <= line[0] + 0.5
-                                    or line[3] <= game[1] + 0.5 or game[3] <= line[1] + 0.5,
-                                    f"the line covers the game: {layout}")
+                    for other in (game, layout["version"]):
+                        self.assertTrue(line[2] <= other[0] + 0.5 or other[2] <= line[0] + 0.5
+                                        or line[3] <= other[1] + 0.5 or other[3] <= line[1] + 0.5,
+                                        f"the line covers the game or the version: {layout}")
 
     def test_the_new_game_control_starts_a_fresh_game(self):
         game = self.open()

@@ -4,11 +4,13 @@ follows every input of the kept build."""
 import html.parser
 import json
 import os
+import re
 import shutil
 import tempfile
 import unittest
 
 from kit.facts import SOURCE
+from kit.build import build
 import sites
 from webbuild import SITE, require
 
@@ -72,6 +74,14 @@ class SiteTest(unittest.TestCase):
         for each in manifest["icons"] + manifest["screenshots"]:
             with self.subTest(each["src"]):
                 self.assertTrue(os.path.isfile(self.site.path(each["src"])))
+
+    def test_the_page_and_the_manifest_say_which_version_plays(self):
+        # The page's line is what a player copies into a bug report.
+        said = re.search(r'<small id="version">([^<]*)</small>', self.site.read("index.html").decode())
+        self.assertIsNotNone(said, "the page has no version line")
+        self.assertEqual(said.group(1), f"Kelvora {build().version}")
+        with open(self.site.path("manifest.json")) as f:
+            self.assertEqual(json.load(f)["version"], build().version)
 
     def test_the_build_id_follows_every_file_and_the_worker_itself(self):
         first = self.site.build_id()
