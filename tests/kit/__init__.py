@@ -24,11 +24,12 @@ from .drawlog import (BACKGROUND, BALL, BRICK, OTHER, PADDLE, ball_in, blit_kind
 from .facts import (APP_ID, ASSETS, CAPTION, CAPTION_PATTERN, CYAN, FIXTURES, HEIGHT, NO_FRAME,
                     NO_PICTURE, NO_WINDOW, OK, PICTURES, RATE_CAP, RATE_GOAL,
                     RATE_GOAL_ELSEWHERE, RATE_SHARE_OF_FLOOR, SOURCE, STATUSES, WIDTH, WM_CLASS,
-                    Status, caption_rate, sdl12_compat_folder)
+                    Status, caption_rate, package_version, sdl12_compat_folder)
 from .game import PATIENCE, Game, asset_copy, held_left_game, running, until
 from .starts import Built, Command, Installed, StartBase, StartKind, Watcher, fill_pictures
 from .wine import Wine, WindowsBuild, WinePrefix, WineTest
 from .qemu import ArmBuild, ArmTest, Qemu, Unpacked
+from .procs import offline
 from .pixels import (ball_centre, brick_places, bricks_standing, cyan_pixels, differing, near,
                      paddle_x, picture)
 # Keys timed on the clock of the test shim's timed draw log, and the launcher's words.

@@ -84,6 +84,13 @@ def caption_rate(text):
     return float(match.group(1)) if match else None
 
 
+def package_version():
+    """The Debian packages' version, which their file names carry: the top
+    entry of debian/changelog (the game's version and Debian's revision)."""
+    with open(os.path.join(SOURCE, "debian", "changelog"), encoding="utf-8") as f:
+        return re.match(r"\S+ \(([^)]*)\)", f.readline()).group(1)
+
+
 def sdl12_compat_folder():
     """The folder of Debian's sdl12-compat, which LD_LIBRARY_PATH switches
     the same binary onto; None where it is not installed."""

@@ -10,6 +10,7 @@ import tempfile
 
 from .build import MissingBuild, build
 from .cases import WindowTest
+from .facts import package_version
 from .starts import NO_WINDOW_ENV, StartBase, fill_pictures
 
 # The qemu-user that runs each architecture's programs.
@@ -28,7 +29,7 @@ class ArmBuild:
     def __init__(self, arch, root=None):
         self.arch = arch
         self.root = os.path.abspath(root) if root else build().arm_build
-        self.version = build().version
+        self.package_version = package_version()
 
     def path(self, *parts):
         path = os.path.join(self.root, *parts)
@@ -39,11 +40,11 @@ class ArmBuild:
 
     @property
     def deb(self):
-        return self.path(f"kelvora_{self.version}_{self.arch}.deb")
+        return self.path(f"kelvora_{self.package_version}_{self.arch}.deb")
 
     @property
     def changes(self):
-        return self.path(f"kelvora_{self.version}_{self.arch}.changes")
+        return self.path(f"kelvora_{self.package_version}_{self.arch}.changes")
 
     @property
     def shim(self):
