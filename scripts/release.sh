@@ -143,6 +143,8 @@ finish() {
   return $failed
 }
 jobs=$(( $(nproc) > 7 ? 4 : 2 ))
+# The unpacked sources are no git clone, though this clone holds them.
+export GIT_CEILING_DIRECTORIES="$work"
 echo "== the builds: amd64, ARM, Windows, web (logs in $logs)"
 amd64="$(unpack amd64)"
 start amd64 env -C "$amd64" DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b
