@@ -14,7 +14,7 @@ windows_packages=(cmake make pkg-config dpkg-dev patch g++-mingw-w64-x86-64 ming
                   libz-mingw-w64-dev nasm nsis python3)
 arm_packages=(cmake make pkg-config dpkg-dev debhelper crossbuild-essential-arm64
               crossbuild-essential-armhf qemu-user-static)
-test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
                python3 python3-pil python3-xlib libsdl1.2-compat valgrind procps
                chromium python3-websocket firefox-esr webkit2gtk-driver
                build-essential debhelper dpkg-dev lintian appstream appstream-compose

@@ -54,16 +54,23 @@ endfunction()
 
 # The tests that play the game in real windows and compare the other
 # platforms' builds with this one, the benchmarks, and the tools only they
-# use: the draw-logging shim and the replay of what it logged.
+# use: the draw-logging shim and the replay of what it logged; with
+# KELVORA_UNIT_TESTS_ONLY, its unit tests of picture files alone.
 function(kelvora_platform_tests)
+  # The video layer given, for a picture, what only a POSIX system makes on
+  # request: a FIFO, a device, links.
+  kelvora_find_gtest()
+  kelvora_unit_test_program(picture_file_tests
+                            ${PROJECT_SOURCE_DIR}/tests/unit/picture_file_test.cpp)
+  if(KELVORA_UNIT_TESTS_ONLY)
+    return()
+  endif()
   add_executable(kelvora_replay ${PROJECT_SOURCE_DIR}/tests/tools/replay.cpp)
   target_link_libraries(kelvora_replay PRIVATE kelvora_test_support)
   set_target_properties(kelvora_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                         ${CMAKE_BINARY_DIR}/tests/tools)
   add_library(kelvora_test_shim SHARED ${PROJECT_SOURCE_DIR}/tests/shim/test_shim.c)
   target_link_libraries(kelvora_test_shim PRIVATE PkgConfig::SDL ${CMAKE_DL_LIBS})
-  # The video layer given, for a picture, what only a POSIX system makes on
-  # request: a FIFO, a device, links.
   # The look as the web build runs it over the pictures it packs, built from
   # the same sources for this machine, for the tests of that step.
   add_executable(look_at_pictures ${PROJECT_SOURCE_DIR}/src/platform/picture_check/look_at_pictures.cpp
@@ -71,9 +78,6 @@ function(kelvora_platform_tests)
   target_include_directories(look_at_pictures PRIVATE ${PROJECT_SOURCE_DIR}/src)
   set_target_properties(look_at_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                         ${CMAKE_BINARY_DIR}/tests/tools)
-  kelvora_find_gtest()
-  kelvora_unit_test_program(picture_file_tests
-                            ${PROJECT_SOURCE_DIR}/tests/unit/picture_file_test.cpp)
   # The suites and benchmarks run in the build whose programs run on this
   # machine. A cross-build of the desktop (Linux on ARM, under qemu) runs
   # its unit tests through its emulator, and builds the shim and tools that

@@ -42,3 +42,9 @@ def stop_process(proc, grace=15, group=False):
             os.killpg(proc.pid, 9)
         except OSError:
             pass
+
+
+def offline(*command):
+    """command run with no network but its own loopback: in a network
+    namespace of its own (unshare -n; for a user, in a user namespace too)."""
+    return ["unshare", "-n" if os.geteuid() == 0 else "-rn", *command]

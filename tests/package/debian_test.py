@@ -21,10 +21,11 @@ from kit.checks import EndingChecks, PlayChecks, WindowIconChecks
 from kit.facts import APP_ID, CAPTION, PICTURES, SOURCE, WM_CLASS
 from kit.game import running
 from kit.pixels import bricks_standing
+from kit.procs import offline
 from kit.starts import Installed
 
 VERSION = build().version
-# The package's, which names its files: the game's with its own revision.
+# The packages' own: the game's version and Debian's revision.
 PACKAGE_VERSION = build().package_version
 
 
@@ -35,12 +36,15 @@ def as_root(*command):
 
 
 class Package:
-    """The package, built from a clean tree (the files git tracks, as they
-    are, and nothing built) once for all the classes here, which may run
-    side by side: kept in the build folder for the tree as it is, and built
-    again when a tracked file changes."""
+    """The package, built as a maintainer builds it from the release's
+    files (scripts/release.sh --source: the source tarball as the orig, the
+    Debian source package of the tracked files as they are), with no
+    network: unpacked with dpkg-source, built with dpkg-buildpackage, its
+    unit tests run. Built once for all the classes here, which may run side
+    by side: kept in the build folder for the tree as it is, and built again
+    when a tracked file changes."""
 
-    work = deb = changes = unpacked = None
+    work = tree = deb = changes = dsc = unpacked = None
 
 
 def tracked_files():
@@ -50,16 +54,17 @@ def tracked_files():
 
 
 def build_package(work):
-    tree = os.path.join(work, f"kelvora-{VERSION}")
-    for name in tracked_files():
-        target = os.path.join(tree, name)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copy2(os.path.join(SOURCE, name), target)
-    build = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree,
-                           capture_output=True, text=True, timeout=900)
-    if build.returncode != 0:
-        raise AssertionError("dpkg-buildpackage failed:\n" + build.stdout[-3000:] +
-                             build.stderr[-3000:])
+    def run(*command, cwd=work, timeout=300):
+        done = subprocess.run(command, cwd=cwd, capture_output=True, text=True,
+                              timeout=timeout)
+        if done.returncode != 0:
+            raise AssertionError(f"{' '.join(command)} failed:\n" + done.stdout[-3000:] +
+                                 done.stderr[-3000:])
+
+    run("bash", os.path.join(SOURCE, "scripts", "release.sh"), "--source", work)
+    run("dpkg-source", "-x", f"kelvora_{PACKAGE_VERSION}.dsc", f"kelvora-{VERSION}")
+    run(*offline("dpkg-buildpackage", "-us", "-uc"),
+        cwd=os.path.join(work, f"kelvora-{VERSION}"), timeout=900)
 
 
 def setUpModule():
@@ -83,6 +88,8 @@ def setUpModule():
                           check=True).stdout.strip()
     Package.deb = os.path.join(Package.work, f"kelvora_{PACKAGE_VERSION}_{arch}.deb")
     Package.changes = os.path.join(Package.work, f"kelvora_{PACKAGE_VERSION}_{arch}.changes")
+    Package.dsc = os.path.join(Package.work, f"kelvora_{PACKAGE_VERSION}.dsc")
+    Package.tree = os.path.join(Package.work, f"kelvora-{VERSION}")
     Package.unpacked = tempfile.mkdtemp(prefix="kelvora-deb-unpacked-")
     unittest.addModuleCleanup(shutil.rmtree, Package.unpacked, True)
     subprocess.run(["dpkg-deb", "-x", Package.deb, Package.unpacked], check=True)
@@ -118,14 +125,23 @@ class DebianPackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work, cls.deb = Package.work, Package.deb
-        cls.changes, cls.unpacked = Package.changes, Package.unpacked
+        cls.changes, cls.unpacked, cls.dsc = Package.changes, Package.unpacked, Package.dsc
 
     def test_lintian_finds_no_error_and_no_warning(self):
-        result = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning",
-                                 self.changes], capture_output=True, text=True, timeout=600)
-        report = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
-        self.assertEqual(report, [], result.stdout)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # The upload as a whole, and each of its parts on its own: the
+        # source package, the Debian package.
+        with open(self.changes) as f:
+            listed = [line.split()[-1] for line in f.read().split("\nFiles:\n")[1].splitlines()
+                      if line.startswith(" ")]
+        for part in (self.dsc, self.deb):
+            self.assertIn(os.path.basename(part), listed)
+        for checked in (self.changes, self.dsc, self.deb):
+            with self.subTest(os.path.basename(checked)):
+                result = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning",
+                                         checked], capture_output=True, text=True, timeout=600)
+                report = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
+                self.assertEqual(report, [], result.stdout)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_the_game_is_built_with_every_hardening(self):
         game = os.path.join(self.unpacked, "usr/libexec/kelvora/kelvora")
@@ -145,7 +161,7 @@ class DebianPackageTest(unittest.TestCase):
     def test_depends_names_every_library_the_game_links(self):
         # What dpkg-shlibdeps finds for the packaged binary, against the
         # package's Depends: each must be there, whatever a hand wrote.
-        tree = os.path.join(self.work, f"kelvora-{VERSION}")
+        tree = Package.tree
         found = subprocess.run(["dpkg-shlibdeps", "-O", "-e",
                                 os.path.join(self.unpacked, "usr/libexec/kelvora/kelvora")],
                                cwd=tree, capture_output=True, text=True, check=True).stdout
@@ -252,6 +268,50 @@ class PackagedGameTest(PlayChecks, EndingChecks, WindowIconChecks, WindowTest):
 
     def start_kind(self):
         return Installed("/usr/games/kelvora")
+
+
+class AutopkgtestSmokeTest(unittest.TestCase):
+    """The package's own test (debian/tests/), as autopkgtest runs it from
+    the unpacked source against the installed package: it passes on the
+    package as built, and fails, saying so, on an installed package that
+    lacks a picture."""
+
+    COST = 40
+
+    @classmethod
+    def setUpClass(cls):
+        with open(os.path.join(Package.tree, "debian", "tests", "control")) as f:
+            fields = dict(line.split(":", 1) for line in f.read().splitlines()
+                          if line and not line.startswith((" ", "#")))
+        cls.command = fields["Test-Command"].strip()
+        cls.enterClassContext(the_system())
+        install()
+        cls.addClassCleanup(purge)
+
+    def smoke(self):
+        return subprocess.run(["sh", "-c", self.command], cwd=Package.tree, capture_output=True,
+                              text=True, timeout=300)
+
+    def test_passes_on_the_installed_package(self):
+        result = self.smoke()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("a close request ended it with status 0", result.stdout)
+        for picture in PICTURES:
+            self.assertIn(f"without {picture}: status 2", result.stdout)
+
+    def test_fails_on_an_installed_package_without_a_picture(self):
+        picture = os.path.join("/usr/share/games/kelvora", PICTURES[1])
+        moved = as_root("mv", picture, picture + ".aside")
+        self.assertEqual(moved.returncode, 0, moved.stderr)
+        try:
+            result = self.smoke()
+        finally:
+            back = as_root("mv", picture + ".aside", picture)
+        self.assertEqual(back.returncode, 0, back.stderr)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("FAIL: the game ended with status 2 before its window opened", result.stdout)
+        self.assertIn("kelvora: a picture could not be loaded from /usr/share/games/kelvora",
+                      result.stdout)
 
 
 if __name__ == "__main__":
