@@ -41,13 +41,7 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)"
 
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null 2>&1; then
-  sudo=(sudo)
-else
-  sudo=(false)
-fi
+source "$root/scripts/apt.sh"
 
 # step LOG COMMAND...: runs COMMAND with its output in LOG; if it fails,
 # says which command it was, shows the end of its log and stops.
@@ -73,19 +67,14 @@ for arch in "${arches[@]}"; do
             "pkgconf:$arch")
   [ "$tests" = ON ] && foreign+=("libgtest-dev:$arch")
 done
-missing=()
-for p in "${foreign[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
+mapfile -t missing < <(apt_missing "${foreign[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   added="$(dpkg --print-foreign-architectures)"
   new_arches=()
   for arch in "${arches[@]}"; do
     grep -qx "$arch" <<<"$added" || new_arches+=("$arch")
   done
-  if [ "${sudo[*]}" = false ]; then
+  if [ -z "$apt_root_ok" ]; then
     echo "kelvora: some Debian packages of the ARM architectures are missing; as root, run:" >&2
     for arch in "${new_arches[@]}"; do
       echo "  dpkg --add-architecture $arch" >&2
@@ -93,25 +82,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "  apt-get update && apt-get install ${missing[*]}" >&2
     exit 1
   fi
-  echo "Installing: ${missing[*]}" >&2
   for arch in "${new_arches[@]}"; do
-    "${sudo[@]}" dpkg --add-architecture "$arch"
+    "${apt_root[@]}" dpkg --add-architecture "$arch"
   done
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq
-  plan="$out/apt-plan.txt"
-  "${sudo[@]}" apt-get -s -o DPkg::Lock::Timeout=300 install --no-install-recommends \
-    "${missing[@]}" >"$plan" 2>&1 || {
-    echo "arm.sh: apt cannot install the ARM architectures' packages:" >&2
-    tail -n 20 "$plan" >&2
-    exit 1
-  }
-  if grep -q '^Remv' "$plan"; then
-    echo "arm.sh: installing ${missing[*]} would remove packages, so nothing is installed:" >&2
-    grep '^Remv' "$plan" >&2
-    exit 1
-  fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y \
-    -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_install arm.sh "${missing[@]}"
 fi
 
 [ -z "$install_only" ] || exit 0
@@ -188,8 +162,9 @@ test_build() {
      ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$dir/CMakeCache.txt"; then
     rm -rf "$dir"
   fi
-  step "$out/tests-$arch.log" cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DKELVORA_ARM_SYSROOT="$root_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_TESTS=ON
+  # CMakePresets.json's build of ARCH, with this run's folders.
+  step "$out/tests-$arch.log" env -C "$root" cmake --preset "$arch" -B "$dir" \
+    -DKELVORA_ARM_SYSROOT="$root_dir"
   step "$out/tests-$arch.log" cmake --build "$dir" -j "$jobs"
 }
 

@@ -5,13 +5,14 @@
 # the build machine's part; scripts/arm.sh adds the ARM architectures' own)
 # or testing everything (deps.sh test) needs, and only those that are
 # missing. Runs apt-get as root, or through sudo for a
-# user; a user who has neither is told the one command to run as root.
+# user; a user who has neither is told the one command to run as root
+# (scripts/apt.sh, which arm.sh and windows.sh share).
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev)
 web_packages=(cmake make emscripten nodejs python3)
 windows_packages=(cmake make pkg-config dpkg-dev patch g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
-                  libz-mingw-w64-dev nasm nsis python3)
+                  libz-mingw-w64-dev nasm nsis python3 python3-apt)
 arm_packages=(cmake make pkg-config dpkg-dev debhelper crossbuild-essential-arm64
               crossbuild-essential-armhf qemu-user-static)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
@@ -19,7 +20,7 @@ test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-u
                chromium python3-websocket firefox-esr webkit2gtk-driver
                build-essential debhelper dpkg-dev lintian appstream appstream-compose
                desktop-file-utils wine python3-pefile
-               clang libclang-rt-14-dev libpng-dev libjpeg-dev)
+               clang libclang-rt-14-dev libpng-dev libjpeg-dev clang-format)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
@@ -32,28 +33,6 @@ case "${1:-build}" in
   *) echo "usage: $0 build|web|npm|windows|arm|test" >&2; exit 2 ;;
 esac
 
-missing=()
-for p in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-# The same package may be wanted twice.
-mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
-
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null 2>&1; then
-  sudo=(sudo)
-else
-  echo "kelvora: some Debian packages are missing; as root, run:" >&2
-  echo "  apt-get install ${missing[*]}" >&2
-  exit 1
-fi
-echo "Installing: ${missing[*]}" >&2
-"${sudo[@]}" apt-get update -qq
-# Waits for the package lock while another install holds it.
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
-  --no-install-recommends \
-  "${missing[@]}" >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/apt.sh"
+mapfile -t missing < <(apt_missing "${wanted[@]}")
+apt_install kelvora "${missing[@]}"

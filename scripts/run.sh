@@ -8,7 +8,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KELVORA_BUILD_DIR:-$root/build-game}"
 
 bash "$root/scripts/deps.sh" build
-cmake -S "$root" -B "$build" -DKELVORA_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# CMakePresets.json's "desktop", in this run's folder.
+(cd "$root" && cmake --preset desktop -B "$build") >/dev/null
 cmake --build "$build" --target kelvora -j "$(nproc)" >/dev/null
 env -u DESTDIR cmake --install "$build" --prefix "$build/installed" >/dev/null
 exec "$build/installed/bin/kelvora" "$@"

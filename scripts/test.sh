@@ -64,14 +64,16 @@ echo "== the builds (logs in $logs)"
 start web env KELVORA_WEB_BUILD_DIR="$web" bash "$root/scripts/web.sh" --build-only
 start windows env KELVORA_WIN_BUILD_DIR="$win" bash "$root/scripts/windows.sh" --with-tests
 start arm env KELVORA_ARM_BUILD_DIR="$arm" bash "$root/scripts/arm.sh" --with-tests
-start desktop sh -c "cmake -S '$root' -B '$build' -DKELVORA_TESTS=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_WEB_BUILD_DIR='$web' \
+# The desktop, fuzzing and sanitizer builds are CMakePresets.json's "all",
+# "fuzz" and "sanitize", in this run's folders (a fuzzing build made from
+# tests/fuzz alone, as it once was, starts afresh).
+grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$fuzz/CMakeCache.txt" 2>/dev/null ||
+  rm -rf "$fuzz/CMakeCache.txt" "$fuzz/CMakeFiles"
+start desktop sh -c "cd '$root' && cmake --preset all -B '$build' -DKELVORA_WEB_BUILD_DIR='$web' \
   -DKELVORA_WINDOWS_BUILD_DIR='$win' -DKELVORA_ARM_BUILD_DIR='$arm' &&
   cmake --build '$build' -j $share"
-start fuzz sh -c "cmake -S '$root/tests/fuzz' -B '$fuzz' -DCMAKE_CXX_COMPILER=clang++ &&
-  cmake --build '$fuzz' -j $share"
-start sanitize sh -c "cmake -S '$root' -B '$san' -DKELVORA_TESTS=ON -DKELVORA_SANITIZE=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build '$san' -j $share \
+start fuzz sh -c "cd '$root' && cmake --preset fuzz -B '$fuzz' && cmake --build '$fuzz' -j $share"
+start sanitize sh -c "cd '$root' && cmake --preset sanitize -B '$san' && cmake --build '$san' -j $share \
   --target kelvora_unit_tests frame_timer_tests picture_file_tests"
 finish
 echo "== built in $(( SECONDS - started )) s"

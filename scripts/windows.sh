@@ -39,92 +39,24 @@ step() {
   fi
 }
 
-# This machine's own Debian archive, as its apt configuration names it, for
-# source packages: every "deb" entry, in the one-line or the deb822 form,
-# becomes a "deb-src" entry of a list of our own, so that the sources come
-# from whatever mirror and release the machine uses, and its own lists stay
-# untouched.
-source_lists() {
-  local settings
-  settings="$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
-  eval "$settings"
-  /usr/bin/python3 - "$1" "${list:-}" "${parts:-}" <<'PY'
-import glob, os, re, sys
-target, one_list, parts = sys.argv[1:]
-lines, stanzas = [], []
-files = [one_list] if one_list and os.path.isfile(one_list) else []
-files += sorted(glob.glob(os.path.join(parts, "*.list"))) if parts else []
-for path in files:
-    with open(path) as f:
-        for line in f:
-            words = line.split("#", 1)[0].split()
-            if words and words[0] == "deb":
-                lines.append(" ".join(["deb-src"] + words[1:]))
-for path in sorted(glob.glob(os.path.join(parts, "*.sources"))) if parts else []:
-    with open(path) as f:
-        text = f.read()
-    for stanza in re.split(r"\n\s*\n", text):
-        fields = [l for l in stanza.splitlines() if l.strip() and not l.startswith("#")]
-        types = [l.split(":", 1)[1].split() for l in fields if l.lower().startswith("types:")]
-        enabled = [l.split(":", 1)[1].strip().lower() for l in fields
-                   if l.lower().startswith("enabled:")]
-        if types and "deb" in types[0] and enabled[:1] != ["no"]:
-            stanzas.append("\n".join(["Types: deb-src"] + [
-                l for l in fields if not l.lower().startswith("types:")]))
-if not lines and not stanzas:
-    sys.exit("windows.sh: this machine's apt configuration names no Debian archive")
-with open(os.path.join(target, "machine-src.list"), "w") as f:
-    f.write("".join(l + "\n" for l in lines))
-with open(os.path.join(target, "machine-src.sources"), "w") as f:
-    f.write("\n\n".join(stanzas) + "\n")
-PY
-}
-
-# Debian versions, newest first.
-newest_first() {
-  local sorted=() v i
-  for v in $1; do
-    i=${#sorted[@]}
-    sorted+=("$v")
-    while [ "$i" -gt 0 ] && dpkg --compare-versions "${sorted[i - 1]}" lt "$v"; do
-      sorted[i]=${sorted[i - 1]}
-      sorted[i - 1]=$v
-      i=$((i - 1))
-    done
-  done
-  printf '%s\n' "${sorted[@]}" | awk '!seen[$0]++'
-}
-
-# The package lists of that archive, in the cache, for all clones.
-apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$cache/apt/sources"
-     -o "Dir::State::Lists=$cache/apt/lists")
+# The source packages of this machine's own Debian archive (scripts/apt.sh),
+# their lists in the cache, for all clones.
+source "$root/scripts/apt.sh"
+apt_source_options "$cache/apt"
 (
   flock 9
-  rm -rf "$cache/apt/sources"
-  mkdir -p "$cache/apt/sources" "$cache/apt/lists/partial"
-  source_lists "$cache/apt/sources"
-  # Offline, the lists of the last update still name the sources.
-  if ! apt-get "${apt[@]}" update -qq >"$cache/apt/update.log" 2>&1; then
-    if ls "$cache/apt/lists/"*Sources* >/dev/null 2>&1; then
-      echo "windows.sh: the archive's lists could not be updated; using those of the last update" >&2
-    else
-      echo "windows.sh: the archive's lists could not be fetched:" >&2
-      tail -n 20 "$cache/apt/update.log" >&2
-      exit 1
-    fi
-  fi
+  apt_source_update "$cache/apt"
   # The newest version of each source package that the archive serves: a
   # mirror may list a version before it has its files. Found once for each
   # state of the lists, by fetching, and remembered.
-  listed="$(apt-get "${apt[@]}" source --print-uris -qq "${packages[@]}" | awk '{print $2, $4}')"
+  listed="$(apt-get "${apt_src[@]}" source --print-uris -qq "${packages[@]}" | awk '{print $2, $4}')"
   resolved="$cache/apt/resolved-$(echo "$listed" | sha256sum | cut -c1-16)"
   if [ ! -f "$resolved" ]; then
     try="$(mktemp -d "$cache/.fetch-XXXXXX")"
     for package in "${packages[@]}"; do
       found=
-      for v in $(newest_first "$(apt-cache "${apt[@]}" showsrc "$package" |
-                                  sed -n 's/^Version: //p')"); do
-        if (cd "$try" && apt-get "${apt[@]}" source --download-only -qq "$package=$v") \
+      for v in $(apt_source_versions "$package"); do
+        if (cd "$try" && apt-get "${apt_src[@]}" source --download-only -qq "$package=$v") \
             >"$out/fetch-$package.log" 2>&1; then
           found="$package=$v"
           break
@@ -143,7 +75,7 @@ apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$cache/apt/sour
   fi
   mapfile -t wanted <"$resolved"
   # Their names and checksums, which the cache's key holds.
-  apt-get "${apt[@]}" source --print-uris -qq "${wanted[@]}" | awk '{print $2, $4}' \
+  apt-get "${apt_src[@]}" source --print-uris -qq "${wanted[@]}" | awk '{print $2, $4}' \
     >"$out/deps-sources.txt"
   printf '%s\n' "${wanted[@]}" >"$out/deps-wanted.txt"
 ) 9>"$cache/apt.lock"
@@ -175,7 +107,7 @@ build_deps() {
   local sources=$1 prefix=$2 stage=$3 logs=$4
   local wanted
   mapfile -t wanted <"$out/deps-wanted.txt"
-  step "$sources" "$logs/fetch.log" apt-get "${apt[@]}" source -qq "${wanted[@]}"
+  step "$sources" "$logs/fetch.log" apt-get "${apt_src[@]}" source -qq "${wanted[@]}"
   # Debian's patch that keeps -lpthread and the start-up module out of
   # sdl-config would leave the game without WinMain: it goes.
   local sdl png jpeg
@@ -250,7 +182,6 @@ for link in "$out/deps" "$out/sources"; do
 done
 ln -sfn "$deps" "$out/deps"
 ln -sfn "$entry/sources" "$out/sources"
-export KELVORA_WIN_DEPS="$deps"
 
 # A build folder made with the toolchain at another path, or over other
 # dependencies, starts afresh: CMake keeps the paths it was first given and
@@ -266,22 +197,19 @@ for dir in "$out/game" "$out/tests"; do
 done
 
 # The game as it ships, no tests in its build, and what players are handed:
-# its build lays out Kelvora/ and writes the zip and the installer here.
-step "$root" "$out/game.log" cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=OFF -DKELVORA_WIN_PACKAGE_DIR="$out" \
-  -DKELVORA_WIN_SOURCES="$entry/sources"
+# its build lays out Kelvora/ and writes the zip and the installer here
+# (CMakePresets.json's "windows", with this run's folders).
+step "$root" "$out/game.log" cmake --preset windows -B "$out/game" -DKELVORA_WIN_DEPS="$deps" \
+  -DKELVORA_WIN_PACKAGE_DIR="$out" -DKELVORA_WIN_SOURCES="$entry/sources"
 step "$root" "$out/game.log" cmake --build "$out/game" -j "$jobs"
 
 if [ "$tests" = ON ]; then
-  # The unit tests and tools, which ctest runs under Wine in this build,
-  # with the compilers whose C++ library has std::mutex for GoogleTest,
-  # linked static so that they need no extra DLL.
-  export KELVORA_MINGW_THREADS=posix
-  step "$root" "$out/tests.log" cmake -S "$root" -B "$out/tests" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKELVORA_TESTS=ON \
-    -DCMAKE_EXE_LINKER_FLAGS=-static
+  # The unit tests and tools, which ctest runs under Wine in this build
+  # ("windows-tests": the compilers whose C++ library has std::mutex for
+  # GoogleTest, linked static so that they need no extra DLL).
+  step "$root" "$out/tests.log" cmake --preset windows-tests -B "$out/tests" \
+    -DKELVORA_WIN_DEPS="$deps"
   step "$root" "$out/tests.log" cmake --build "$out/tests" -j "$jobs"
-  unset KELVORA_MINGW_THREADS
 fi
 
 echo "$out/kelvora-$version-windows-x86_64.zip"

@@ -15,7 +15,7 @@ set(PKG_CONFIG_EXECUTABLE /usr/bin/${triplet}-pkg-config CACHE FILEPATH
 # (they are not Multi-Arch: same), so scripts/arm.sh unpacks them into a
 # folder of the build's own, KELVORA_ARM_SYSROOT, whose .pc files pkg-config
 # reads first, with their paths put under that folder.
-set(KELVORA_ARM_SYSROOT "$ENV{KELVORA_ARM_SYSROOT}" CACHE PATH
+set(KELVORA_ARM_SYSROOT "" CACHE PATH
     "The folder into which SDL's -dev packages for ${triplet} are unpacked")
 if(KELVORA_ARM_SYSROOT)
   set(ENV{PKG_CONFIG_PATH} ${KELVORA_ARM_SYSROOT}/usr/lib/${triplet}/pkgconfig)

@@ -108,10 +108,10 @@ function(kelvora_release target)
   list(TRANSFORM KELVORA_PICTURES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE pictures)
   add_custom_command(OUTPUT ${zip} ${out}/kelvora-files.nsh
     COMMAND /usr/bin/python3 ${windows}/package.py --build ${CMAKE_BINARY_DIR}
-            --sources ${KELVORA_WIN_SOURCES} --deps $ENV{KELVORA_WIN_DEPS} --out ${out}
+            --sources ${KELVORA_WIN_SOURCES} --deps ${KELVORA_WIN_DEPS} --out ${out}
             --version ${PROJECT_VERSION} --sdl-source ${sdl_source}
     DEPENDS ${target} ${windows}/package.py ${windows}/README.txt.in ${PROJECT_SOURCE_DIR}/LICENSE
-            ${CMAKE_BINARY_DIR}/pictures.txt ${pictures} $ENV{KELVORA_WIN_DEPS}/bin/SDL.dll
+            ${CMAKE_BINARY_DIR}/pictures.txt ${pictures} ${KELVORA_WIN_DEPS}/bin/SDL.dll
             ${licences}
     COMMENT "Laying out Kelvora/ and packing ${zip}" VERBATIM)
   add_custom_command(OUTPUT ${setup}
@@ -165,7 +165,7 @@ function(kelvora_platform_tests)
   # The test shim's stand-in for SDL.dll (tests/shim/windows_shim.c), which
   # a test puts beside the game with SDL's own renamed: all of SDL's own
   # exports, forwarded to it, but the calls the shim logs.
-  set(sdl_dll $ENV{KELVORA_WIN_DEPS}/bin/SDL.dll)
+  set(sdl_dll ${KELVORA_WIN_DEPS}/bin/SDL.dll)
   set(exports ${CMAKE_BINARY_DIR}/shim/sdl.def)
   add_custom_command(OUTPUT ${exports}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/shim

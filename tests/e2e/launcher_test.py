@@ -67,7 +67,7 @@ class RunCommandTest(WindowTest):
             tools = os.path.join(scratch, "tools")
             os.makedirs(os.path.join(scratch, "scripts"))
             os.makedirs(tools)
-            for script in ("run.sh", "deps.sh"):
+            for script in ("run.sh", "deps.sh", "apt.sh"):
                 shutil.copy(os.path.join(SOURCE, "scripts", script),
                             os.path.join(scratch, "scripts"))
             for tool in ("bash", "dirname", "grep", "awk", "id"):
@@ -90,6 +90,26 @@ class RunCommandTest(WindowTest):
         self.assertEqual(result.stderr.splitlines(), [
             "kelvora: some Debian packages are missing; as root, run:",
             "  apt-get install libsdl-image1.2-dev"])
+
+
+class WebCommandTest(unittest.TestCase):
+    """The README's web command on a port that another program holds: one
+    line that says so and how to pick another, before anything is built."""
+
+    def test_a_taken_port_is_said_in_one_line(self):
+        with socket.socket() as held, tempfile.TemporaryDirectory() as build:
+            held.bind(("127.0.0.1", 0))
+            held.listen()
+            port = held.getsockname()[1]
+            result = subprocess.run(
+                ["bash", os.path.join(SOURCE, "scripts", "web.sh")],
+                env=dict(os.environ, KELVORA_WEB_PORT=str(port), KELVORA_WEB_BUILD_DIR=build),
+                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+            self.assertEqual(os.listdir(build), [], "web.sh built before it knew its port")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.splitlines(), [
+            f"web.sh: port {port} of 127.0.0.1 is taken; "
+            "KELVORA_WEB_PORT=PORT bash scripts/web.sh serves on another"])
 
 
 class InstalledTree(WindowTest):

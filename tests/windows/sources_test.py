@@ -1,7 +1,9 @@
 """The Windows build's dependencies come from this machine's own archive:
-scripts/windows.sh turns every "deb" entry of the apt configuration, in the
-one-line and the deb822 form, into a "deb-src" entry of a list of its own.
-Here it reads a made-up configuration, whose addresses go nowhere."""
+scripts/windows.sh, through scripts/apt.sh, turns every "deb" entry of the
+apt configuration, in the one-line and the deb822 form, into a "deb-src"
+entry of a list of its own, and tries the source packages' versions newest
+first, as dpkg orders them. Here it reads a made-up configuration, whose
+addresses go nowhere."""
 import os
 import subprocess
 import tempfile
@@ -9,11 +11,11 @@ import unittest
 
 from kit.facts import SOURCE
 
-SCRIPT = os.path.join(SOURCE, "scripts", "windows.sh")
+SCRIPT = os.path.join(SOURCE, "scripts", "apt.sh")
 
 
 def source_lists(one_list, parts):
-    """The lists that windows.sh writes for a configuration of one
+    """The lists that apt.sh writes for a configuration of one
     sources.list (text or None) and the files of its parts folder."""
     with tempfile.TemporaryDirectory() as folder:
         etc = os.path.join(folder, "parts")
@@ -30,10 +32,8 @@ def source_lists(one_list, parts):
         conf = os.path.join(folder, "apt.conf")
         with open(conf, "w") as f:
             f.write(f'Dir::Etc::sourcelist "{listed}";\nDir::Etc::sourceparts "{etc}";\n')
-        # The script's own function, taken from it whole, on its own.
         run = subprocess.run(
-            ["bash", "-c", 'eval "$(sed -n "/^source_lists() {/,/^}/p" "$0")" && '
-                           'source_lists "$1"', SCRIPT, out],
+            ["bash", "-c", 'source "$0" && apt_source_lists "$1"', SCRIPT, out],
             env=dict(os.environ, APT_CONFIG=conf), capture_output=True, text=True, timeout=60)
         written = {}
         for name in sorted(os.listdir(out)):
@@ -76,6 +76,24 @@ class SourceListsTest(unittest.TestCase):
                 code, err, _ = source_lists(one_list, parts)
                 self.assertNotEqual(code, 0)
                 self.assertIn("names no Debian archive", err)
+
+
+class NewestFirstTest(unittest.TestCase):
+    def test_versions_go_newest_first_as_dpkg_orders_them_each_once(self):
+        # What a plain sort gets wrong: a tilde sorts before all, an epoch
+        # after all, numbers as numbers, and the same version listed twice.
+        listed = ["1.2.15+dfsg2-8", "1.2.15+dfsg2-10", "1.2.15+dfsg2-8~bpo12+1", "1:1.0-1",
+                  "1.2.15+dfsg2-8", "1.2.15+dfsg2-8+deb12u1", "1.2.9-1"]
+        # apt-cache showsrc stood in for, listing them as the archive would.
+        run = subprocess.run(
+            ["bash", "-c", r'source "$0" && listed=("$@") && apt_src=() && '
+                           r'apt-cache() { printf "Package: x\nVersion: %s\n\n" "${listed[@]}"; } && '
+                           r'apt_source_versions x', SCRIPT, *listed],
+            capture_output=True, text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout.split(), ["1:1.0-1", "1.2.15+dfsg2-10",
+                                              "1.2.15+dfsg2-8+deb12u1", "1.2.15+dfsg2-8",
+                                              "1.2.15+dfsg2-8~bpo12+1", "1.2.9-1"])
 
 
 if __name__ == "__main__":

@@ -212,15 +212,15 @@ class ReproducibleTest(unittest.TestCase):
         zip_path = WINDOWS.zip
         work = tempfile.mkdtemp(prefix="kelvora-win-again-")
         try:
-            # The cache's own path: builds over other paths need not match.
-            env = dict(os.environ,
-                       KELVORA_WIN_DEPS=os.path.realpath(os.path.join(WINDOWS.root, "deps")))
-            subprocess.run(["cmake", "-S", SOURCE, "-B", os.path.join(work, "game"),
-                            f"-DCMAKE_TOOLCHAIN_FILE={SOURCE}/cmake/platform/windows-toolchain.cmake",
-                            "-DCMAKE_BUILD_TYPE=Release", "-DKELVORA_TESTS=OFF"],
-                           env=env, check=True, capture_output=True, timeout=120)
+            # The game's preset over the cache's own path (builds over other
+            # paths need not match), packed below rather than by the build.
+            deps = os.path.realpath(os.path.join(WINDOWS.root, "deps"))
+            subprocess.run(["cmake", "--preset", "windows", "-B", os.path.join(work, "game"),
+                            f"-DKELVORA_WIN_DEPS={deps}", "-DKELVORA_WIN_PACKAGE_DIR=",
+                            "-DKELVORA_WIN_SOURCES="],
+                           cwd=SOURCE, check=True, capture_output=True, timeout=120)
             subprocess.run(["cmake", "--build", os.path.join(work, "game"), "-j",
-                            str(os.cpu_count() or 2)], env=env, check=True, capture_output=True,
+                            str(os.cpu_count() or 2)], check=True, capture_output=True,
                            timeout=600)
             sdl = [n for n in os.listdir(os.path.join(WINDOWS.root, "sources")) if n.endswith(".dsc")
                    and n.startswith("libsdl1.2_")][0][:-4].replace("_", " ")
