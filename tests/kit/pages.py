@@ -182,8 +182,8 @@ PAGE_STATE = """({url: location.href, running: RUNNING, hidden: document.hidden,
 
 
 class DrawLog:
-    """What the game in a tab drew, frame by frame, from the log that the
-    web side of its video layer keeps for tests (Module.testDrawLog), begun
+    """What the game in a tab drew, frame by frame, from the log that a
+    test's page brings (tests/web/draw_log.js, window.kelvoraDrawLog), begun
     when this is made: first the frame on screen then (none before the
     opening picture is shown). frame() and keys() are the game's own
     answer to what a test did, read however late the test looks."""
@@ -191,11 +191,11 @@ class DrawLog:
     def __init__(self, page, view="window"):
         self.page = page
         self.view = view
-        page.evaluate(f"{view}.Module.testDrawLog.start(), true")
+        page.evaluate(f"{view}.kelvoraDrawLog.start(), true")
         self.logged, self.taken, self.set = [], [], []
 
     def read(self):
-        text = self.page.evaluate(f"{self.view}.Module.testDrawLog.read("
+        text = self.page.evaluate(f"{self.view}.kelvoraDrawLog.read("
                                   f"{len(self.logged)}, {len(self.taken)}, {len(self.set)})")
         new = json.loads(text)
         for blits in new["frames"]:

@@ -113,8 +113,9 @@ class ChromiumPageTest(PageChecks, AppChecks, unittest.TestCase):
         # from scrolling it.
         folder = tempfile.mkdtemp(prefix="kelvora-site-")
         try:
-            for name in ("index.html", "page.js", "page.css"):
-                shutil.copy(os.path.join(SITE, name), folder)
+            for name in os.listdir(SITE):
+                if name == "index.html" or name.startswith("page"):
+                    shutil.copy(os.path.join(SITE, name), folder)
             site = Site(folder)
             try:
                 page = self.browser.new_page()

@@ -189,16 +189,15 @@ class FirstMinuteChecks(AppPages):
         self.offline(site, page, "the kept build")
 
     def test_under_a_strict_security_policy_it_plays_offline_too(self):
-        policy = STRICT_POLICY
-        hook = self.PAGE_HOOK.strip()
-        if hook:
-            # The engine's own probe in the page, and nothing more, let in.
-            body = hook[hook.index(">") + 1:hook.rindex("</script>")]
-            digest = base64.b64encode(hashlib.sha256(body.encode()).digest()).decode()
-            policy = policy.replace("script-src 'self'", f"script-src 'self' 'sha256-{digest}'")
-        site = sites.Site(self.PAGE_HOOK, headers={
-            "Content-Security-Policy": f"{policy}; report-uri {REPORTS}"})
+        site = sites.Site(self.PAGE_HOOK)
         self.addCleanup(site.close)
+        # What the test brings into the page (the draw log, the engine's
+        # own probe), and nothing more, let in.
+        digests = " ".join(
+            "'sha256-" + base64.b64encode(hashlib.sha256(body.encode()).digest()).decode() + "'"
+            for body in sites.inline_scripts(site.hook))
+        policy = STRICT_POLICY.replace("script-src 'self'", f"script-src 'self' {digests}")
+        site.headers["Content-Security-Policy"] = f"{policy}; report-uri {REPORTS}"
         page = self.visit(site)
         self.until(lambda: self.line(page) == HOW, "the line on how to play",
                    said=lambda: self.line(page))

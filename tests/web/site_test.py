@@ -1,11 +1,13 @@
 """The built site as files, without a browser: the page names only files of
 its own that the worker keeps, with nothing inline, and the worker's build id
 follows every input of the kept build."""
+import glob
 import html.parser
 import json
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -48,7 +50,8 @@ class SiteTest(unittest.TestCase):
         require(os.path.join(SITE, "index.html"))
 
     def setUp(self):
-        self.site = sites.Site()
+        # The site as built, with nothing a test brings.
+        self.site = sites.Site(draw_log=False)
         self.addCleanup(self.site.close)
         self.site.stop()  # only its files are read here
         names = Names()
@@ -65,8 +68,27 @@ class SiteTest(unittest.TestCase):
                 self.assertNotIn(":", address, "from elsewhere")
                 # Offline, the page finds everything it names.
                 self.assertIn(address, kept, f"{tag} {rel or ''} not kept")
-        for own in ("page.js", "page.css", "icon.png", "manifest.json"):
+        scripts = sorted(name for name in os.listdir(self.site.folder)
+                         if name.startswith("page") and name.endswith(".js"))
+        self.assertIn("page.js", scripts)
+        for own in scripts + ["page.css", "icon.png", "manifest.json"]:
             self.assertIn(own, [address for _, _, address in named])
+        # The page's scripts run before the game's, which reads their Module,
+        # page.js, which makes it, last of them.
+        order = [address for tag, _, address in named if tag == "script"]
+        self.assertEqual(order[-2:], ["page.js", "index.js"], order)
+
+    def test_every_script_of_the_page_and_the_web_side_is_plain_javascript(self):
+        # Plain scripts, as a linter or an editor reads them: no
+        # preprocessor lines, no code inside strings for the build to paste.
+        scripts = glob.glob(os.path.join(kit.SOURCE, "web", "*.js")) + [
+            os.path.join(kit.SOURCE, "src", "platform", "web", "sdl_web.js"),
+            os.path.join(kit.SOURCE, "tests", "web", "draw_log.js")]
+        for script in scripts:
+            with self.subTest(os.path.basename(script)):
+                checked = subprocess.run(["node", "--check", script], capture_output=True,
+                                         text=True)
+                self.assertEqual(checked.returncode, 0, checked.stderr)
 
     def test_the_manifest_names_only_files_of_the_site(self):
         with open(self.site.path("manifest.json")) as f:

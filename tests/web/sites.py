@@ -15,6 +15,16 @@ import threading
 
 from webbuild import SITE, WEB_BUILD
 
+# The log of what the game draws, which a test's page brings in its head,
+# ahead of the page's own scripts (a player's page has none).
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "draw_log.js")) as f:
+    DRAW_LOG = "<script>\n" + f.read() + "</script>\n"
+
+
+def inline_scripts(html):
+    """The bodies of the inline scripts in some HTML."""
+    return re.findall(r"<script>(.*?)</script>", html, re.S)
+
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
@@ -62,13 +72,15 @@ class Site:
     """A copy of the site in a folder of its own, served at a free port (or
     at the port given, for a site that comes back where it was)."""
 
-    def __init__(self, hook="", port=0, headers=None):
+    def __init__(self, hook="", port=0, headers=None, draw_log=True):
         """hook: what an engine needs in the page's head, written in as the
-        first thing there (the site's worker is written again for it);
-        headers: sent with every answer."""
+        first thing there, after the draw log unless draw_log is False (the
+        site's worker is written again for them); headers: sent with every
+        answer."""
         self.folder = tempfile.mkdtemp(prefix="kelvora-site-")
         for each in os.listdir(SITE):
             shutil.copy(os.path.join(SITE, each), self.folder)
+        self.hook = hook = (DRAW_LOG if draw_log else "") + hook
         if hook:
             page = self.read("index.html").decode().replace("<head>", "<head>\n" + hook, 1)
             self.write("index.html", page.encode())

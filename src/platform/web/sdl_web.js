@@ -4,8 +4,9 @@
 // (SDL_SetColorKey); those are filled in here, and the ways of its own that
 // differ from the desktop's are mended, so that the game above runs and
 // looks as it does on the desktop. Four more calls are taken over here for
-// that and for the tests' log below (SDL_PollEvent, which drops a held
-// key's repeats; SDL_UpperBlit, SDL_Flip and SDL_WM_SetCaption, which log).
+// that and for a test's log below (SDL_PollEvent, which drops a held
+// key's repeats; SDL_UpperBlit, SDL_Flip and SDL_WM_SetCaption, which tell
+// the log).
 // - SDL_DisplayFormat is missing. It becomes a copy of the picture made
 //   opaque, since the desktop's display format has no alpha channel.
 // - SDL_SetColorKey is taken and ignored. A canvas blit knows alpha, not
@@ -26,10 +27,9 @@
 //   keeps browsers from putting the page in their back/forward cache. It
 //   hears "pagehide" instead, and only when the page is not kept there: a
 //   page brought back with Back or Forward goes on with its game.
-// Beside those, for tests only and off unless a test starts it, the frames
-// the game shows are logged as the desktop's test shim logs them
-// (Module.testDrawLog); all a player's frames pay is keeping the blits of
-// the frame being drawn.
+// Beside those, a test's page may bring a log of the frames the game shows
+// (tests/web/draw_log.js), which is told of them here; a player's page
+// brings none, and its frames pay one test each for it.
 mergeInto(LibraryManager.library, {
   // Rewrites every pixel of a surface's canvas with `change(rgba, i)`, i
   // being the index of a pixel's red byte, and brings the surface's pixel
@@ -49,83 +49,66 @@ mergeInto(LibraryManager.library, {
 
   // Runs once as the script starts, before SDL makes any canvas. The names
   // are quoted: the build's minifier would rename them otherwise.
-  $kelvoraReadableCanvases: function() {},
-  $kelvoraReadableCanvases__postset:
-      '(function() {' +
-      '  var getContext = HTMLCanvasElement.prototype.getContext;' +
-      '  HTMLCanvasElement.prototype.getContext = function(type, attributes) {' +
-      '    if (type === "2d") {' +
-      '      attributes = Object.assign({"willReadFrequently": true}, attributes);' +
-      '      if (this === Module["canvas"]) attributes["alpha"] = false;' +
-      '    }' +
-      '    return getContext.call(this, type, attributes);' +
-      '  };' +
-      '  var listen = window.addEventListener;' +
-      '  window.addEventListener = function(type, listener, options) {' +
-      '    if (type !== "unload") return listen.call(this, type, listener, options);' +
-      '    listen.call(this, "pagehide", function(e) {' +
-      '      if (!e.persisted) listener({"type": "unload"});' +
-      '    }, options);' +
-      '  };' +
-      '})();',
+  $kelvoraReadableCanvases: function() {
+    var getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(type, attributes) {
+      if (type === '2d') {
+        attributes = Object.assign({'willReadFrequently': true}, attributes);
+        if (this === Module['canvas']) attributes['alpha'] = false;
+      }
+      return getContext.call(this, type, attributes);
+    };
+    var listen = window.addEventListener;
+    window.addEventListener = function(type, listener, options) {
+      if (type !== 'unload') return listen.call(this, type, listener, options);
+      listen.call(this, 'pagehide', function(e) {
+        if (!e.persisted) listener({'type': 'unload'});
+      }, options);
+    };
+  },
+  $kelvoraReadableCanvases__postset: 'kelvoraReadableCanvases();',
 
-  // The test log: the blits onto the window since the last flip, eight
-  // numbers each as the desktop's shim writes them (the source's width and
-  // height, its clip or -1s, the position); the frames shown since a test
-  // started the log, the key events the game took, each with the number of
-  // frames shown before it, and the captions it set, the one it showed then
-  // first.
-  $kelvoraDrawLog: {drawing: [], shown: [], frames: null, keys: null, caption: null,
-                    captions: null},
-  $kelvoraDrawLog__postset:
-      'Module["testDrawLog"] = {' +
-      '  "start": function() {' +
-      '    kelvoraDrawLog.frames = kelvoraDrawLog.shown.length ? [kelvoraDrawLog.shown.slice()] : [];' +
-      '    kelvoraDrawLog.keys = [];' +
-      '    kelvoraDrawLog.captions = kelvoraDrawLog.caption === null ? [] : [kelvoraDrawLog.caption];' +
-      '  },' +
-      '  "read": function(from, keysFrom, captionsFrom) {' +
-      '    return JSON.stringify({"frames": (kelvoraDrawLog.frames || []).slice(from),' +
-      '                           "keys": (kelvoraDrawLog.keys || []).slice(keysFrom),' +
-      '                           "captions": (kelvoraDrawLog.captions || []).slice(captionsFrom)});' +
-      '  }' +
-      '};',
+  // The tests' draw log, where a test's page has one (window.kelvoraDrawLog,
+  // tests/web/draw_log.js): told of each blit onto the window, each flip,
+  // each key event the game takes and each caption it sets, as the
+  // desktop's test shim logs them. A player's page has none.
+  $kelvoraWatch: {
+    log: null,
+    find: function() {
+      kelvoraWatch.log = (typeof window === 'object' && window['kelvoraDrawLog']) || null;
+    },
+  },
+  $kelvoraWatch__postset: 'kelvoraWatch.find();',
 
-  SDL_WM_SetCaption__deps: ['$kelvoraDrawLog'],
+  SDL_WM_SetCaption__deps: ['$kelvoraWatch'],
   SDL_WM_SetCaption__sig: 'vii',
   SDL_WM_SetCaption: function(title, icon) {
     if (!title) return;
     var text = UTF8ToString(title);
-    var log = kelvoraDrawLog;
-    log.caption = text;
-    if (log.captions) log.captions.push(text);
+    if (kelvoraWatch.log) kelvoraWatch.log['caption'](text);
     if (typeof setWindowTitle != 'undefined') setWindowTitle(text);
   },
 
-  SDL_UpperBlit__deps: ['$SDL', '$kelvoraDrawLog'],
+  SDL_UpperBlit__deps: ['$SDL', '$kelvoraWatch'],
   SDL_UpperBlit__sig: 'iiiii',
   SDL_UpperBlit: function(src, srcrect, dst, dstrect) {
-    // Before the blit, which clips dstrect in place.
-    if (dst === SDL.screen && SDL.surfaces[src]) {
+    // Before the blit, which clips dstrect in place: the source's width and
+    // height, its clip or -1s, the position.
+    if (kelvoraWatch.log && dst === SDL.screen && SDL.surfaces[src]) {
       var from = SDL.surfaces[src];
       var clip = srcrect ? SDL.loadRect(srcrect) : {x: -1, y: -1, w: -1, h: -1};
       var at = dstrect ? SDL.loadRect(dstrect) : {x: 0, y: 0};
-      kelvoraDrawLog.drawing.push(from.width, from.height, clip.x, clip.y, clip.w, clip.h,
-                                  at.x, at.y);
+      kelvoraWatch.log['blit']([from.width, from.height, clip.x, clip.y, clip.w, clip.h,
+                                at.x, at.y]);
     }
     return SDL.blitSurface(src, srcrect, dst, dstrect, false);
   },
 
   // The canvas shows what was blitted at once; a flip only ends a frame.
-  SDL_Flip__deps: ['$kelvoraDrawLog'],
+  SDL_Flip__deps: ['$kelvoraWatch'],
   SDL_Flip__sig: 'ii',
   SDL_Flip: function(surf) {
-    var log = kelvoraDrawLog;
-    if (log.frames) log.frames.push(log.drawing.slice());
-    var shown = log.shown;
-    log.shown = log.drawing;
-    log.drawing = shown;
-    log.drawing.length = 0;
+    if (kelvoraWatch.log) kelvoraWatch.log['flip']();
     return 0;
   },
 
@@ -154,7 +137,7 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  SDL_PollEvent__deps: ['$SDL', '$kelvoraDrawLog'],
+  SDL_PollEvent__deps: ['$SDL', '$kelvoraWatch'],
   SDL_PollEvent__sig: 'ii',
   SDL_PollEvent: function(ptr) {
     // Most polls find the queue empty: they cost nothing here.
@@ -164,17 +147,19 @@ mergeInto(LibraryManager.library, {
     });
     var next = SDL.events[0];
     var taken = SDL.pollEvent(ptr);
-    var log = kelvoraDrawLog;
-    if (taken && log.keys && next && (next.type === 'keydown' || next.type === 'keyup')) {
-      log.keys.push([log.frames.length, next.type, next.key]);
+    if (taken && kelvoraWatch.log && next && (next.type === 'keydown' || next.type === 'keyup')) {
+      kelvoraWatch.log['key'](next.type, next.key);
     }
     return taken;
   },
 
-#if ASYNCIFY
+  // Without Asyncify (the tools run under node) the browser cannot be
+  // waited for: 0, SDL's word for a wait that failed, unless an event is
+  // there already.
   SDL_WaitEvent__deps: ['SDL_PollEvent', '$safeSetTimeout'],
   SDL_WaitEvent__sig: 'ii',
   SDL_WaitEvent: function(ptr) {
+    if (typeof Asyncify === 'undefined') return _SDL_PollEvent(ptr);
     return Asyncify.handleSleep(function(wakeUp) {
       (function poll() {
         if (_SDL_PollEvent(ptr)) {
@@ -185,13 +170,4 @@ mergeInto(LibraryManager.library, {
       })();
     });
   },
-#else
-  // The browser cannot be waited for without Asyncify: 0, SDL's word for a
-  // wait that failed, unless an event is there already.
-  SDL_WaitEvent__deps: ['SDL_PollEvent'],
-  SDL_WaitEvent__sig: 'ii',
-  SDL_WaitEvent: function(ptr) {
-    return _SDL_PollEvent(ptr);
-  },
-#endif
 });

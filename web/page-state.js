@@ -1,0 +1,20 @@
+// What the parts of the page share, in one place: its elements and what it
+// knows of the game. Loaded first; each part after it adds to kelvoraPage
+// what the others call, and the last, page.js, hands the game its Module.
+// The page's parts are classic scripts loaded in order by the page, so
+// that all of them have run before the game's script reads the Module.
+window.kelvoraPage = {
+  canvas: document.getElementById("canvas"),
+  place: document.getElementById("place"),
+  line: document.getElementById("how"),
+  done: document.getElementById("done"),
+  newGame: document.getElementById("new-game"),
+  touch: window.matchMedia("(pointer: coarse)").matches,
+  state: {
+    ready: false,       // the game takes keys: its opening picture is up
+    inPlay: false,      // a key has reached the game since: a game is in play
+    failed: false,      // the page has said why the game stopped
+    notKept: "",        // why offline play is not kept, once told
+    newVersion: false,  // a kept new build waits for the next game
+  },
+};
