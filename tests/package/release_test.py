@@ -8,9 +8,11 @@ import tarfile
 import tempfile
 import unittest
 
-import kit
+from kit.build import build
+from kit.facts import SOURCE
+from kit.procs import offline
 
-VERSION = kit.build().version
+VERSION = build().version
 
 
 class SourceTarballTest(unittest.TestCase):
@@ -20,7 +22,7 @@ class SourceTarballTest(unittest.TestCase):
         scratch = tempfile.mkdtemp(prefix="kelvora-tarball-")
         self.addCleanup(shutil.rmtree, scratch, True)
         self.scratch = scratch
-        made = subprocess.run(["bash", os.path.join(kit.SOURCE, "scripts", "release.sh"),
+        made = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "release.sh"),
                                "--source", scratch], capture_output=True, text=True, timeout=300)
         self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
         with tarfile.open(os.path.join(scratch, f"kelvora-{VERSION}.tar.gz")) as tarball:
@@ -33,7 +35,7 @@ class SourceTarballTest(unittest.TestCase):
         repository around it to find."""
         env = dict(os.environ, GIT_CEILING_DIRECTORIES=self.scratch)
         env.pop("KELVORA_BUILD", None)
-        return subprocess.run(kit.offline(*command), cwd=self.tree, env=env, capture_output=True,
+        return subprocess.run(offline(*command), cwd=self.tree, env=env, capture_output=True,
                               text=True, timeout=timeout)
 
     def test_builds_and_passes_its_unit_tests_offline_without_git(self):
