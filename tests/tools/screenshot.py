@@ -7,7 +7,11 @@ play, one picture.
       the README's: the desktop build's window
   tests/tools/screenshot.py --web WEB_BUILD_DIR [OUT_FOLDER]
       the web app's, for the install dialogue: the page on a phone and in a
-      desktop window, in headless Chromium (the manifest names them)"""
+      desktop window, in headless Chromium (the manifest names them), the
+      same to the byte from run to run: once the game shows its opening
+      picture, the page's clock is Chromium's virtual time, which stands
+      still but for the stretches the tool lets pass, so that the keys
+      land and the shot is taken after the same frames every time"""
 import os
 import sys
 import time
@@ -35,6 +39,21 @@ def play(keydown, keyup, key):
     time.sleep(0.3)
     keyup("Left")
     time.sleep(1.0)
+
+
+def let_pass(page, ms):
+    """Lets ms of the page's virtual time pass, as fast as it goes, and
+    stops it again."""
+    page.socket.events.clear()
+    page.send("Emulation.setVirtualTimePolicy", policy="advance", budget=ms)
+    deadline = time.monotonic() + 60
+    while not any(e.get("method") == "Emulation.virtualTimeBudgetExpired"
+                  for e in page.socket.events):
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"{ms} ms of the page's virtual time did not pass in a minute")
+        # Any answer brings the events that came before it.
+        page.send("Runtime.evaluate", expression="0")
+        time.sleep(0.01)
 
 
 def desktop(build, out):
@@ -68,7 +87,14 @@ def web(build, folder):
             page.navigate(site.url)
             page.wait_for(RUNNING, PATIENCE)
             until(lambda: paddle_x(page.canvas()) is not None, what="the opening picture")
-            play(page.keydown, page.keyup, page.key)
+            # play(), in virtual time: the launch and the steering taken at
+            # the next frame, and the frames between them counted out.
+            page.send("Emulation.setVirtualTimePolicy", policy="pause")
+            page.key("space")
+            page.keydown("Left")
+            let_pass(page, 300)
+            page.keyup("Left")
+            let_pass(page, 1000)
             out = os.path.join(folder, name)
             shot = page.screenshot()
             assert shot.size == (width * scale, height * scale), shot.size
