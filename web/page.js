@@ -332,8 +332,8 @@
     print: function () {},
     printErr: function (text) {
       // A packed picture that does not decode stops the start here,
-      // before the game can try it.
-      if (String(text).indexOf("Preloading file") === 0) stopped("a picture could not be loaded.");
+      // before the game can try it: told as the game's status 2 is.
+      if (String(text).indexOf("Preloading file") === 0) stopped(@KELVORA_PAGE_STOPPED@[2]);
     },
     // The packed pictures' loader tells what has arrived of them this way.
     setStatus: function (text) {
@@ -362,9 +362,7 @@
     // Called once main waits for its first key, the opening picture shown.
     postRun: [gameReady],
     onExit: function (status) {
-      var why = {1: "the game's window could not be opened.",
-                 2: "a picture could not be loaded.",
-                 3: "a frame could not be shown."}[status];
+      var why = @KELVORA_PAGE_STOPPED@[status];
       if (why) stopped(why);
     },
     onAbort: function () {

@@ -79,8 +79,14 @@ function(kelvora_program target)
   # names the build it keeps, so it is written anew whenever the game is.
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-64.png ${KELVORA_SITE}/icon.png
                  COPYONLY)
+  # The page's script says the game's exit statuses in the words of their
+  # table (cmake/exit_statuses.cmake).
   foreach(file ${KELVORA_PAGE_FILES})
-    configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${KELVORA_SITE}/${file} COPYONLY)
+    if(file MATCHES "[.]js$")
+      configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${KELVORA_SITE}/${file} @ONLY)
+    else()
+      configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${KELVORA_SITE}/${file} COPYONLY)
+    endif()
   endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-192.png
                  ${KELVORA_SITE}/icon-192.png COPYONLY)
