@@ -8,6 +8,12 @@ add_test(NAME layers COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/layers_
                              ${PROJECT_SOURCE_DIR}/src)
 set_tests_properties(layers PROPERTIES LABELS unit TIMEOUT 60)
 
+# The exit statuses' words are written once, in their table, and made into
+# every place that says them.
+add_test(NAME exit_statuses COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/exit_statuses_test.py)
+set_tests_properties(exit_statuses PROPERTIES LABELS unit TIMEOUT 60
+                     ENVIRONMENT KELVORA_BUILD=${CMAKE_BINARY_DIR})
+
 # The suites find their build, and the build lists them, while the other
 # builds beside it are still being made.
 add_test(NAME build_facts COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/build_facts_test.py)

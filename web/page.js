@@ -5,9 +5,7 @@
   "use strict";
   var stopped = page.stopped;
   // The page's words for the game's exit statuses that stop it.
-  var STOPPED = {1: "the game's window could not be opened.",
-                 2: "a picture could not be loaded.",
-                 3: "a frame could not be shown."};
+  var STOPPED = @KELVORA_PAGE_STOPPED@;
 
   // A browser runs the game only from a web server: from a file it refuses
   // to fetch the game and its pictures.
@@ -21,8 +19,8 @@
     print: function () {},
     printErr: function (text) {
       // A packed picture that does not decode stops the start here,
-      // before the game can try it.
-      if (String(text).indexOf("Preloading file") === 0) stopped("a picture could not be loaded.");
+      // before the game can try it: told as the game's status 2 is.
+      if (String(text).indexOf("Preloading file") === 0) stopped(STOPPED[2]);
     },
     // The packed pictures' loader tells what has arrived of them this way.
     setStatus: function (text) {

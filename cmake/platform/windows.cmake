@@ -139,6 +139,8 @@ function(kelvora_windows_start target)
                ${KELVORA_MANIFEST} ${KELVORA_ICO})
   target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/kelvora.rc
                                    ${PROJECT_SOURCE_DIR}/src/platform/windows/start.cpp)
+  # The failures' lines, made from the game's table of exit statuses.
+  target_include_directories(${target} PRIVATE ${KELVORA_GENERATED})
   target_link_options(${target} PRIVATE -Wl,--wrap=SDL_main)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
 endfunction()

@@ -1,7 +1,6 @@
 // Kelvora: a ball, a paddle and twelve bricks. main is the whole control
 // flow: start-up, then one pass of the loop per frame until the window is
-// closed. The exit status says what failed: 1 the window, 2 a picture,
-// 3 showing a frame.
+// closed. The exit status names what failed (app/exit_status.h).
 #include <SDL.h>
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <list>
 #include <string>
 
+#include "app/exit_status.h"
 #include "app/game_loop.h"
 #include "objects/ball.h"
 #include "objects/block.h"
@@ -22,10 +22,10 @@ int main(int /*argc*/, char* /*argv*/[]) {
   bool quit = false;
 
   if (!open_window()) {
-    return 1;
+    return kNoWindow;
   }
   if (!load_assets()) {
-    return 2;
+    return kNoPicture;
   }
 
   // The opening picture: background, paddle, ball, then the bricks.
@@ -38,7 +38,7 @@ int main(int /*argc*/, char* /*argv*/[]) {
   std::list<Block> fragile;
   build_playfield(player.bounds(), solid, fragile);
   if (SDL_Flip(screen) == -1) {
-    return 3;
+    return kNoFrame;
   }
 
   FrameTimer fps;
@@ -63,7 +63,7 @@ int main(int /*argc*/, char* /*argv*/[]) {
       iter->draw();
     }
     if (SDL_Flip(screen) == -1) {
-      return 3;
+      return kNoFrame;
     }
     ++frame_count;
 
@@ -81,5 +81,5 @@ int main(int /*argc*/, char* /*argv*/[]) {
   }
 
   release_assets();
-  return 0;
+  return kClosed;
 }

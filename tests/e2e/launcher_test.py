@@ -18,7 +18,7 @@ from kit.cases import WindowTest
 from kit.checks import EndingChecks, PictureChecks, PlayChecks, WindowIconChecks
 from kit.display import XServer
 from kit.facts import (APP_ID, CAPTION, CAPTION_PATTERN, KILLED_AFTER_GRACE, NO_WAYLAND_WINDOW,
-                       NO_WINDOW, PICTURES, SOURCE, STATUSES, STOP_GRACE_S, WM_CLASS)
+                       NO_PICTURE, NO_WINDOW, PICTURES, SOURCE, STATUSES, STOP_GRACE_S, WM_CLASS)
 from kit.game import PATIENCE, Game, running, until
 from kit.pixels import bricks_standing
 from kit.starts import Built, Command, Installed
@@ -54,7 +54,7 @@ class RunCommandTest(WindowTest):
         game = self.start(Command(RUN), env=Built().without_window())
         self.assertEqual(game.wait(600), NO_WINDOW.code)
         _, err = game.output()
-        self.assertIn("the window did not open", err)
+        self.assertIn(NO_WINDOW.launcher, err)
 
     def test_without_root_or_sudo_it_says_what_to_install(self):
         # A user who is neither root nor has sudo, on a machine that lacks a
@@ -182,7 +182,8 @@ class InstalledPlayTest(PlayChecks, EndingChecks, PictureChecks, WindowIconCheck
         out, err = game.output()
         lines = [line for line in err.splitlines() if line.startswith("kelvora:")]
         self.assertEqual(len(lines), 1, err)
-        self.assertTrue(lines[0].startswith("kelvora: a picture could not be loaded from "), err)
+        # From the copy of the tree that holds the changed pictures.
+        self.assertTrue(lines[0].startswith(NO_PICTURE.launcher.partition("{folder}")[0]), err)
 
 
 class InstallTest(InstalledTree):
@@ -224,7 +225,7 @@ class InstallTest(InstalledTree):
         game = self.start(Installed(self.launcher))
         self.assertEqual(game.wait(), 2)
         _, err = game.output()
-        self.assertIn("a picture could not be loaded", err)
+        self.assertIn(NO_PICTURE.launcher.format(folder=self.data), err)
 
     def test_launcher_answers_its_options_by_itself(self):
         status, out, err = self.launch("--help")
@@ -324,7 +325,7 @@ class InstallTest(InstalledTree):
         # Xlib has its own say first; the launcher's is one line.
         ours = [line for line in err.splitlines() if line.startswith("kelvora:")]
         self.assertEqual(len(ours), 1, err)
-        self.assertIn("the display went away", ours[0])
+        self.assertEqual(ours[0], NO_WINDOW.launcher)
 
     def test_absolute_folders_whose_names_hold_quotes_dollars_and_backquotes(self):
         # Pictures and game in folders of their own outside the prefix, as a
@@ -492,7 +493,7 @@ class LauncherTest(InstalledTree):
             shutil.rmtree(home)
 
     def test_each_way_a_start_ends_has_one_line_that_names_it(self):
-        statuses = [(s.code, s.launcher.format(data=self.data)) for s in STATUSES if s.code]
+        statuses = [(s.code, s.launcher.format(folder=self.data)) for s in STATUSES if s.code]
         # A signal's statuses, 129 to 159, at their edges and between.
         statuses += [(5, "kelvora: ended with status 5"),
                      (128, "kelvora: ended with status 128"),

@@ -39,38 +39,49 @@ APP_ID = "io.github.kelvora.Kelvora"
 WM_CLASS = "kelvora"
 
 
-class Status:
-    """One of the game's exit statuses: what it means, and the one line that
-    the launcher and the web page give for it."""
+# The game's exit statuses and their words, in the table the build makes
+# every copy from.
+STATUS_TABLE = os.path.join(SOURCE, "src", "app", "exit_statuses.txt")
 
-    def __init__(self, code, meaning, launcher, page):
+
+class Status:
+    """One of the game's exit statuses: its name in main, what the manual
+    says of it, and the one line that the launcher (and the Windows message
+    box) and the web page give for it, or None; the launcher's holds
+    {folder}, the folder the pictures are read from."""
+
+    def __init__(self, code, name, manual, launcher, page):
         self.code = code
-        self.meaning = meaning
+        self.name = name
+        self.manual = manual
         self.launcher = launcher
         self.page = page
 
     def __repr__(self):
-        return f"status {self.code} ({self.meaning})"
+        return f"status {self.code} ({self.name})"
 
 
-OK = Status(0, "ended after a close request", None, None)
-NO_WINDOW = Status(
-    1, "the window did not open",
-    "kelvora: the display could not be used: the window did not open, or the display went away",
-    "Kelvora stopped: the game's window could not be opened.")
-NO_PICTURE = Status(
-    2, "a picture did not load",
-    "kelvora: a picture could not be loaded from {data}",
-    "Kelvora stopped: a picture could not be loaded.")
-NO_FRAME = Status(
-    3, "a frame could not be shown",
-    "kelvora: a frame could not be shown",
-    "Kelvora stopped: a frame could not be shown.")
-STATUSES = (OK, NO_WINDOW, NO_PICTURE, NO_FRAME)
+def read_statuses(path=STATUS_TABLE):
+    """The table's statuses by name, in its order."""
+    statuses = {}
+    with open(path) as f:
+        for row in f:
+            if row[:1].isdigit():
+                code, name, manual, line, page = (cell.strip() for cell in row.split("|"))
+                statuses[name] = Status(int(code), name, manual,
+                                        None if line == "-" else "kelvora: " + line,
+                                        None if page == "-" else "Kelvora stopped: " + page)
+    return statuses
+
+
+_STATUSES = read_statuses()
+OK, NO_WINDOW, NO_PICTURE, NO_FRAME = (_STATUSES[name] for name in
+                                       ("kClosed", "kNoWindow", "kNoPicture", "kNoFrame"))
+STATUSES = tuple(_STATUSES.values())
 # Status 1 when the launcher itself gave SDL the Wayland driver: classic
-# SDL 1.2 has none.
+# SDL 1.2 has none. The launcher's own line, whole.
 NO_WAYLAND_WINDOW = ("kelvora: the Wayland display could not be used: this SDL may not support "
-                     "Wayland; Xwayland (set DISPLAY) or an SDL 1.2 over SDL2 will")
+                     "Wayland; Xwayland (set DISPLAY) or an SDL 1.2 over SDL2 will serve")
 # Seconds that the launcher gives the game to end once it has handed on a
 # request to stop; then it kills it, and says so.
 STOP_GRACE_S = 3

@@ -60,7 +60,7 @@ class StartTest(WineTest):
         broken = self.game_folder({"universe.jpg": b""})
         cases = {
             "a picture": (broken, {}, NO_PICTURE,
-                          NO_PICTURE.launcher.format(data=self.prefix.windows_path(broken))),
+                          NO_PICTURE.launcher.format(folder=self.prefix.windows_path(broken))),
             "the window": (self.folder, {"SDL_VIDEODRIVER": "no-such-driver"}, NO_WINDOW,
                            NO_WINDOW.launcher),
         }
@@ -86,7 +86,7 @@ class StartTest(WineTest):
                                   env={"KELVORA_STAND_IN_STATUS": str(status.code)})
                 self.assertEqual(game.wait(), status.code)
                 game.watcher.join(60)
-                words = status.launcher.format(data=here) if status.launcher else None
+                words = status.launcher.format(folder=here) if status.launcher else None
                 self.assertEqual(game.watcher.message, words)
 
     def fail_and_measure(self, replace):

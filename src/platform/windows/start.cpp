@@ -48,20 +48,30 @@ std::wstring current_folder() {
   return folder;
 }
 
-// The launcher's line for each failing status, the one place the Windows
-// program words them.
+// The launcher's line for each failing status, as the build writes them
+// from the game's table of exit statuses; {folder} stands for the folder
+// the pictures are read from.
+struct FailureLine {
+  int status;
+  const wchar_t* words;
+};
+constexpr FailureLine kFailureLines[] = {
+#include "exit_lines.inc"
+};
+
 std::wstring failure_text(int status) {
-  switch (status) {
-    case 1:
-      return L"kelvora: the display could not be used: the window did not open, or the display "
-             L"went away";
-    case 2:
-      return L"kelvora: a picture could not be loaded from " + current_folder();
-    case 3:
-      return L"kelvora: a frame could not be shown";
-    default:
-      return L"kelvora: ended with status " + std::to_wstring(status);
+  for (const FailureLine& line : kFailureLines) {
+    if (line.status == status) {
+      std::wstring words = line.words;
+      const std::wstring folder = L"{folder}";
+      const size_t at = words.find(folder);
+      if (at != std::wstring::npos) {
+        words.replace(at, folder.size(), current_folder());
+      }
+      return L"kelvora: " + words;
+    }
   }
+  return L"kelvora: ended with status " + std::to_wstring(status);
 }
 }  // namespace
 
