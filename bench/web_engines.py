@@ -11,7 +11,6 @@ The CPU in flight is measured twice: with the page's canvas asked for
 opaque, as the game asks for it, and beside it, on a copy of the site whose
 script asks for it as it was asked for before, see-through."""
 import argparse
-import functools
 import os
 import re
 import shutil
@@ -29,10 +28,9 @@ from kit.facts import RATE_GOAL_ELSEWHERE, SOURCE, caption_rate  # noqa: E402
 from kit.pages import Site  # noqa: E402
 
 RUNNING = "typeof Module === 'object' && Module.calledRun === true"
-# Each engine as players have it: WebKit with its WebAssembly compilers,
-# which the tests turn off.
-ENGINES = {e.NAME: e for e in (chromium.Chromium, firefox.Firefox)}
-ENGINES[webkit.WebKit.NAME] = functools.partial(webkit.WebKit, wasm_jit=True)
+# Each engine as players have it (WebKit with its WebAssembly compilers, as
+# the tests run it too).
+ENGINES = {e.NAME: e for e in (chromium.Chromium, firefox.Firefox, webkit.WebKit)}
 
 
 def cpu(engine):

@@ -10,7 +10,7 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev)
-web_packages=(cmake make emscripten nodejs python3)
+web_packages=(cmake make emscripten nodejs python3 g++)  # g++: the look at the packed pictures
 windows_packages=(cmake make pkg-config dpkg-dev patch g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
                   libz-mingw-w64-dev nasm nsis python3 python3-apt)
 arm_packages=(cmake make pkg-config dpkg-dev debhelper crossbuild-essential-arm64

@@ -71,18 +71,19 @@ function(kelvora_platform_tests)
                         ${CMAKE_BINARY_DIR}/tests/tools)
   add_library(kelvora_test_shim SHARED ${PROJECT_SOURCE_DIR}/tests/shim/test_shim.c)
   target_link_libraries(kelvora_test_shim PRIVATE PkgConfig::SDL ${CMAKE_DL_LIBS})
-  # The look as the web build runs it over the pictures it packs, built from
-  # the same sources for this machine, for the tests of that step.
-  add_executable(look_at_pictures ${PROJECT_SOURCE_DIR}/src/platform/picture_check/look_at_pictures.cpp
-                                  ${KELVORA_PICTURE_CHECK_SOURCES})
-  target_include_directories(look_at_pictures PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  set_target_properties(look_at_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-                        ${CMAKE_BINARY_DIR}/tests/tools)
   # The suites and benchmarks run in the build whose programs run on this
   # machine. A cross-build of the desktop (Linux on ARM, under qemu) runs
   # its unit tests through its emulator, and builds the shim and tools that
   # the native build's suites (tests/arm/) play its game with.
   if(NOT CMAKE_CROSSCOMPILING)
+    # The look as the web build runs it over the pictures it packs, built
+    # from the same sources, for the suites' tests of that step.
+    add_executable(look_at_pictures
+                   ${PROJECT_SOURCE_DIR}/src/platform/picture_check/look_at_pictures.cpp
+                   ${KELVORA_PICTURE_CHECK_SOURCES})
+    target_include_directories(look_at_pictures PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    set_target_properties(look_at_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                          ${CMAKE_BINARY_DIR}/tests/tools)
     include(${PROJECT_SOURCE_DIR}/tests/suites.cmake)
     add_subdirectory(${PROJECT_SOURCE_DIR}/bench ${CMAKE_BINARY_DIR}/bench)
   endif()

@@ -39,6 +39,8 @@ bool is_regular_file(const std::string& file_name) {
 }
 }  // namespace
 
+// By value, as the game's design has it: a copy of four short names, once.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 SDL_Surface* load_sprite(std::string file_name) {
   if (!is_regular_file(file_name)) {
     return nullptr;

@@ -65,16 +65,19 @@ class PackedPicturesTest(unittest.TestCase):
     STEP = os.path.join(SOURCE, "cmake", "look_at_pictures.cmake")
 
     def step(self, *pictures, stamp=""):
-        return subprocess.run(
+        """The step's status and what it said, its lines as CMake wraps
+        them joined again."""
+        run = subprocess.run(
             ["cmake", f"-DLOOK={build().look}", f"-DPICTURES={','.join(pictures)}",
              f"-DSTAMP={stamp}", "-P", self.STEP], capture_output=True, text=True, timeout=120)
+        return run.returncode, " ".join(run.stderr.split())
 
     def test_the_games_pictures_pass_and_the_step_is_stamped(self):
         with tempfile.TemporaryDirectory(prefix="kelvora-packed-") as folder:
             stamp = os.path.join(folder, "stamp")
-            run = self.step(*(os.path.join(SOURCE, "assets", p) for p in PICTURES),
-                            stamp=stamp)
-            self.assertEqual(run.returncode, 0, run.stderr)
+            status, said = self.step(
+                *(os.path.join(SOURCE, "assets", p) for p in PICTURES), stamp=stamp)
+            self.assertEqual(status, 0, said)
             self.assertTrue(os.path.exists(stamp))
 
     def test_each_picture_the_game_refuses_fails_the_step_with_the_verdict(self):
@@ -85,18 +88,18 @@ class PackedPicturesTest(unittest.TestCase):
                     path = os.path.join(folder, f"picture-{i}")
                     make(path)
                     stamp = os.path.join(folder, f"stamp-{i}")
-                    run = self.step(*assets, path, stamp=stamp)
+                    status, said = self.step(*assets, path, stamp=stamp)
                     os.remove(path)
-                    self.assertNotEqual(run.returncode, 0)
-                    self.assertIn("a picture that the game would refuse is not packed", run.stderr)
+                    self.assertNotEqual(status, 0)
+                    self.assertIn("a picture that the game would refuse is not packed", said)
                     # The refused file alone is named, with a verdict.
-                    self.assertRegex(run.stderr, re.escape(path) + r": \w")
+                    self.assertRegex(said, re.escape(path) + r": \w")
                     for asset in assets:
-                        self.assertNotIn(asset, run.stderr)
+                        self.assertNotIn(asset, said)
                     self.assertFalse(os.path.exists(stamp))
             # Each verdict is the look's own.
             path = os.path.join(SOURCE, "tests", "fixtures", "rgba-16000x32000.png")
-            self.assertIn(f"{path}: the picture is too large", self.step(path).stderr)
+            self.assertIn(f"{path}: the picture is too large", self.step(path)[1])
 
 
 if __name__ == "__main__":

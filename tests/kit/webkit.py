@@ -68,25 +68,19 @@ class WebKit(EngineBase):
     # WebDriver's touch actions are not in WebKitWebDriver.
     TOUCH = False
 
-    # WebKitGTK 2.50's compiled WebAssembly now and then runs a loop of the
-    # game's picture check with a value that no path through the code can
-    # give (a chunk's length within the file one moment, a billion bytes the
-    # next, with nothing between): the game then ends with 2 on pictures
-    # that are whole, about one page load in a thousand on a busy machine.
-    # The tests run the page in WebKit's WebAssembly interpreter, which has
-    # not done so; wasm_jit keeps the compilers, as players have them (the
-    # engine benchmark).
-    WASM_INTERPRETER = {"JSC_useBBQJIT": "false", "JSC_useOMGJIT": "false"}
+    # WebAssembly runs as players have it, with WebKit's compilers on. (The
+    # game's wasm no longer holds the look at a picture, whose loops
+    # WebKitGTK 2.50's optimising compiler now and then ran with a value no
+    # path through the code gives: the web build looks at the pictures it
+    # packs instead.)
 
-    def __init__(self, wasm_jit=False):
+    def __init__(self):
         self.server = XServer()
         self.procs = []
         try:
             inspector, driver = free_port(), free_port()
             env = dict(self.server.env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{inspector}",
                        WEBKIT_DISABLE_COMPOSITING_MODE="1")
-            if not wasm_jit:
-                env.update(self.WASM_INTERPRETER)
             self.procs.append(subprocess.Popen(
                 [find_minibrowser(), "--automation"], env=env, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL, start_new_session=True))

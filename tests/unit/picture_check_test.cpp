@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,11 @@ void expect_verdicts(const std::vector<Case>& cases) {
 
 constexpr std::uint32_t kMax = kPictureSideMax;
 
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(KELVORA_FIXTURE_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // The rows of a width by height grey picture, each with its filter byte.
 std::string rows(std::uint32_t width, std::uint32_t height) {
   return std::string(png_raw_size(width, height, 8, false), '\0');
@@ -203,7 +209,7 @@ TEST(PictureCheck, RawSizeCountsEveryPassAndFilterByte) {
 
 TEST(PictureCheck, SidesUpToTheLimitPassAndLargerOrEmptyOnesAreRefused) {
   const std::string data = stored(rows(1, 1));
-  expect_verdicts({
+  std::vector<Case> cases = {
       {"a PNG at the limit's width", png(kMax, 1, {stored(rows(kMax, 1))}), PictureVerdict::kFits},
       {"a PNG at the limit's height", png(1, kMax, {stored(rows(1, kMax))}), PictureVerdict::kFits},
       {"a PNG a pixel wider", png(kMax + 1, 1, {data}), PictureVerdict::kSideTooLarge},
@@ -217,7 +223,26 @@ TEST(PictureCheck, SidesUpToTheLimitPassAndLargerOrEmptyOnesAreRefused) {
        PictureVerdict::kSideTooLarge},
       {"a JPEG of no height", jpeg(8, 0, 1, 1), PictureVerdict::kSideTooLarge},
       {"a JPEG that claims 65535", jpeg(65535, 65535, 3, 1), PictureVerdict::kSideTooLarge},
-  });
+      // Markers of the frame's range that are tables, not frames: what they
+      // hold is no size.
+      {"a Huffman table (DHT) of a frame's bytes", jpeg(1, kMax + 1, 1, 1, '\xc4'),
+       PictureVerdict::kFits},
+      {"a JPG extension", jpeg(1, kMax + 1, 1, 1, '\xc8'), PictureVerdict::kFits},
+      {"an arithmetic table (DAC)", jpeg(1, kMax + 1, 1, 1, '\xcc'), PictureVerdict::kFits},
+  };
+  // Every frame header: baseline, extended, progressive and lossless, each
+  // with Huffman or arithmetic codes, differential or not; libjpeg reads
+  // the size from any of them.
+  static const std::vector<std::string> kNames = {
+      "SOF0", "SOF1", "SOF2",  "SOF3",  "", "SOF5",  "SOF6",  "SOF7",
+      "",     "SOF9", "SOF10", "SOF11", "", "SOF13", "SOF14", "SOF15"};
+  for (int n = 0; n < 16; ++n) {
+    if (!kNames[n].empty()) {
+      cases.push_back({kNames[n].c_str(), jpeg(1, kMax + 1, 3, 1, char(0xc0 + n)),
+                       PictureVerdict::kSideTooLarge});
+    }
+  }
+  expect_verdicts(cases);
 }
 
 TEST(PictureCheck, AJpegOfUpToTheScanLimitPassesAndOneMoreIsRefused) {
@@ -285,6 +310,34 @@ TEST(PictureCheck, APngsImageDataIsWithinTheDeflateBoundOfItsRows) {
   }
 }
 
+TEST(PictureCheck, EveryColourTypeAndDepthTakesTheImageDataItsRowsNeed) {
+  // Noise does not compress: its rows need their deflate bound. Stored rows
+  // filled out to it pass, and a byte more is refused, whatever the pixel.
+  struct Kind {
+    int colour;
+    int depth;
+    int bits_per_pixel;
+  };
+  for (const Kind& kind :
+       {Kind{0, 1, 1}, Kind{0, 2, 2}, Kind{0, 4, 4}, Kind{0, 8, 8}, Kind{0, 16, 16}, Kind{2, 8, 24},
+        Kind{2, 16, 48}, Kind{3, 1, 1}, Kind{3, 2, 2}, Kind{3, 4, 4}, Kind{3, 8, 8}, Kind{4, 8, 16},
+        Kind{4, 16, 32}, Kind{6, 8, 32}, Kind{6, 16, 64}}) {
+    SCOPED_TRACE("colour type " + std::to_string(kind.colour) + ", " + std::to_string(kind.depth) +
+                 " bits");
+    const std::uint32_t w = 33;
+    const std::uint32_t h = 20;
+    const std::uint64_t raw = png_raw_size(w, h, kind.bits_per_pixel, false);
+    const std::string data = stored(std::string(raw, '\0'));
+    const std::string full = data + std::string(deflate_bound(raw) - data.size(), '\0');
+    const std::string head = kSignature + header(w, h, kind.depth, kind.colour);
+    expect_verdicts({
+        {"at the bound", head + chunk("IDAT", full) + chunk("IEND", ""), PictureVerdict::kFits},
+        {"a byte beyond it", head + chunk("IDAT", full + '\0') + chunk("IEND", ""),
+         PictureVerdict::kImageDataTooLong},
+    });
+  }
+}
+
 TEST(PictureCheck, APngsImageDataInflatesToNoMoreThanTwiceItsRows) {
   const std::uint32_t w = 300;
   const std::uint32_t h = 200;
@@ -344,6 +397,9 @@ TEST_F(PictureCheckLoading, APictureTheLookRefusesIsNotLoaded) {
            Load{"a pixel wider", png(kMax + 1, 1, {stored(rows(kMax + 1, 1))}), false},
            Load{"data that inflates to twice its rows", png(300, 200, {zeros(2 * raw)}), true},
            Load{"a byte more", png(300, 200, {zeros(2 * raw + 1)}), false},
+           // Random pixels with random alpha, saved by an encoder at its
+           // best: its image data is near its rows' deflate bound.
+           Load{"a noisy RGBA picture", fixture("rgba-noise-16x16.png"), true},
        }) {
     SCOPED_TRACE(c.what);
     SDL_Surface* s = load_sprite(folder.write("picture.png", c.file));

@@ -14,6 +14,7 @@
 // few hundred megabytes and a moment.
 inline constexpr int kPictureSideMax = 4096;
 
+// A side of 1 to kPictureSideMax pixels.
 constexpr bool picture_side_fits(std::uint64_t side) { return side > 0 && side <= kPictureSideMax; }
 
 // The most scans a JPEG may hold. An encoder writes about ten for a
@@ -48,6 +49,8 @@ enum class PictureVerdict {
   kPrintColours,      // a JPEG of four channels (CMYK or YCCK)
 };
 
+// On the web, a stand-in that lets every file through
+// (src/platform/web/picture_check.cpp), and no verdict_text.
 PictureVerdict look_at_picture(const char* file_name);
 const char* verdict_text(PictureVerdict verdict);  // a few words, for the tools and tests
 

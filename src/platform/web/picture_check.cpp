@@ -4,4 +4,4 @@
 // them before main ran.
 #include "platform/picture_check/picture_check.h"
 
-PictureVerdict look_at_picture(const char*) { return PictureVerdict::kFits; }
+PictureVerdict look_at_picture(const char* /*file_name*/) { return PictureVerdict::kFits; }

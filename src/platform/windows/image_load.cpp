@@ -36,7 +36,7 @@ constexpr png_alloc_size_t kPngChunkMax = 1 << 20;
 // progressive one keeps every coefficient, 2 bytes a sample, and 4096 by
 // 4096 with three full-size channels takes 96 MiB. Beyond this it fails
 // instead of allocating.
-constexpr long kJpegMemoryMax = 160l << 20;
+constexpr long kJpegMemoryMax = 160L << 20;
 
 SDL_Surface* new_surface(unsigned width, unsigned height, int channels) {
   // Bytes in memory order R, G, B (and A), as the decoders write them.
@@ -81,7 +81,7 @@ void png_failed(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void png_warned(png_structp, png_const_charp) {}
+void png_warned(png_structp /*png*/, png_const_charp /*message*/) {}
 
 SDL_Surface* load_png(Bytes* bytes) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
