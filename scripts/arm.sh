@@ -140,8 +140,12 @@ package() {
   work="$out/package-$arch"
   clean_tree "$work/kelvora-$version"
   # The build dependencies that dpkg would check are the -dev packages that
-  # cannot be installed here (-d): pkg-config finds them in the sysroot.
+  # cannot be installed here (-d): pkg-config finds them in the sysroot,
+  # whose folder the debug information names as / (the package is the same
+  # from whichever folder it is built in).
+  local map="-ffile-prefix-map=$root_dir=/"
   step "$out/package-$arch.log" env -C "$work/kelvora-$version" \
+    DEB_CFLAGS_APPEND="$map" DEB_CXXFLAGS_APPEND="$map" \
     PKG_CONFIG_PATH="$root_dir/usr/lib/$gnu/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root_dir" \
     CC="$gnu-gcc" CXX="$gnu-g++" DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
     dpkg-buildpackage -a"$arch" -Pcross,nocheck -d -us -uc -b

@@ -127,6 +127,9 @@ function(kelvora_program target)
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_IMPORTS=SDL_WaitEvent -sEXIT_RUNTIME=1
     -sMINIFY_HTML=0 ${closure}
     "SHELL:--shell-file ${shell}" --use-preload-plugins ${preload})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DJS=${KELVORA_SITE}/index.js -DDATA=${KELVORA_SITE}/index.data
+            -P ${PROJECT_SOURCE_DIR}/cmake/web_package_id.cmake VERBATIM)
 
   # Beside the page: its icon, and what makes it an app that installs to a
   # phone's home screen or a desktop: the manifest with its icons, and the

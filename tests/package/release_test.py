@@ -1,6 +1,8 @@
-"""The release's source tarball, as one who downloads it has it: unpacked
-where no git repository is, with no network, it configures as the README
-says, builds the game and its unit tests, and passes them."""
+"""The release command and its source tarball. The command makes a release
+only of a clean tree whose version places agree, and says why it makes
+none. The tarball, as one who downloads it has it, unpacked where no git
+repository is, with no network, configures as the README says, builds the
+game and its unit tests, and passes them."""
 import os
 import shutil
 import subprocess
@@ -60,6 +62,45 @@ class SourceTarballTest(unittest.TestCase):
             self.assertEqual(done.returncode, 0,
                              " ".join(step) + "\n" + done.stdout[-4000:] + done.stderr[-4000:])
         self.assertRegex(done.stdout, r"100% tests passed, 0 tests failed out of [1-9]")
+
+
+class ReleaseRefusalTest(unittest.TestCase):
+    """A clone of this one, spoilt in one way each: the release command
+    ends with status 1 at once, saying why, and writes nothing."""
+
+    COST = 10
+    CASES = [
+        # (what is done to the clone, committed?, what the command says)
+        ("a tracked file changed", "CONTRIBUTING.md", False, "changes that are not committed"),
+        ("a file git does not know", "notes.txt", False, "changes that are not committed"),
+        ("debian/changelog of another version", "debian/changelog", True,
+         "the top entry of debian/changelog says 9.9.9"),
+    ]
+
+    def test_refuses_and_says_why(self):
+        for what, name, commit, said in self.CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory(prefix="kelvora-rel-") as clone:
+                subprocess.run(["git", "clone", "-q", kit.SOURCE, clone], check=True,
+                               capture_output=True)
+                path = os.path.join(clone, name)
+                if name == "debian/changelog":
+                    with open(path) as f:
+                        text = f.read()
+                    with open(path, "w") as f:
+                        f.write(text.replace(f"kelvora ({VERSION}-", "kelvora (9.9.9-", 1))
+                else:
+                    with open(path, "a") as f:
+                        f.write("one more line\n")
+                if commit:
+                    subprocess.run(["git", "-C", clone, "-c", "user.name=t", "-c",
+                                    "user.email=t@example.org", "commit", "-qam", what],
+                                   check=True, capture_output=True)
+                done = subprocess.run(["bash", os.path.join(clone, "scripts", "release.sh")],
+                                      capture_output=True, text=True, timeout=120)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertIn("release.sh: no release: ", done.stderr)
+                self.assertIn(said, done.stderr)
+                self.assertFalse(os.path.exists(os.path.join(clone, "dist")))
 
 
 if __name__ == "__main__":
