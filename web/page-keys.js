@@ -4,6 +4,42 @@
   "use strict";
   var canvas = page.canvas, state = page.state;
 
+  // Emscripten's SDL takes every key the page hears and cancels what the
+  // browser would do with it. Kept from it, and so left to the browser:
+  // Tab, which moves the focus; the browser's own keys (a function key, a
+  // key with Ctrl, Alt or Meta, Escape out of full screen); and Enter and
+  // Space on the new-game control, which start a new game. Every other key
+  // is the game's wherever the focus is; a key's release goes where its
+  // press went, so that the game never sees a key go up that it did not
+  // see go down while it is held.
+  var down = {};  // the keys down, by code: whether each is kept from the game
+  function browsers(e) {
+    return e.key === "Tab" || e.key === "Escape" || /^F\d+$/.test(e.key) || e.ctrlKey ||
+        e.altKey || e.metaKey;
+  }
+  function controls(e) {
+    return e.target === page.newGame && (e.key === "Enter" || e.key === " ");
+  }
+  function keep(e) {
+    e.stopPropagation();
+  }
+  window.addEventListener("keydown", function (e) {
+    // A held key's repeats go where its press went.
+    if (!e.repeat || !(e.code in down)) down[e.code] = browsers(e) || controls(e);
+    if (down[e.code]) return keep(e);
+    // The game takes keys once its opening picture is up. Any key launches
+    // the ball: from the first key after that, a game is in play. A key or
+    // a tap before it reaches no game and counts for nothing.
+    if (state.ready) state.inPlay = true;
+  }, true);
+  window.addEventListener("keypress", function (e) {
+    if (browsers(e) || controls(e)) keep(e);
+  }, true);
+  window.addEventListener("keyup", function (e) {
+    var kept = down[e.code];
+    delete down[e.code];
+    if (kept) keep(e);
+  }, true);
   // The arrows and space are the game's: they must not scroll the page,
   // not even before the game has started listening.
   window.addEventListener("keydown", function (e) {
@@ -12,13 +48,11 @@
   canvas.addEventListener("contextmenu", function (e) {
     e.preventDefault();
   });
-
-  // The game takes keys once its opening picture is up. Any key launches
-  // the ball: from the first key after that, a game is in play. A key or a
-  // tap before it reaches no game and counts for nothing.
-  window.addEventListener("keydown", function () {
-    if (state.ready) state.inPlay = true;
-  }, true);
+  // A click on the game takes the focus from the new-game control, whose
+  // Space would start a new game where the player means to launch the ball.
+  canvas.addEventListener("pointerdown", function () {
+    canvas.focus({preventScroll: true});
+  });
 
   // On a touch screen a finger held on the left or right half of the game
   // holds that arrow key, and lifting it lets go; while the ball waits, a

@@ -39,8 +39,11 @@
     tall("over", game.width);
     put(game.left, game.top + Math.max(0, (game.height - line.offsetHeight) / 2));
   }
-  function say(text) {
+  // The line is a polite live region: what it says, a screen reader reads
+  // out when the player is idle. after: an element to follow the words.
+  function say(text, after) {
     line.textContent = text;
+    if (after) line.appendChild(after);
     placeLine();
   }
   window.addEventListener("resize", placeLine);

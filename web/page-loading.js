@@ -12,14 +12,25 @@
     if (part[2]) return 1;
     return part[1] > 0 ? Math.min(part[0] / part[1], 1) : 0;
   }
+  // The line's words are placed where they fit when they change; the
+  // figure after them changes in a box as wide as its widest, "100%", so
+  // that it moves nothing, and is no news for a screen reader to read out
+  // at every step (the bar, which shows the same, is hidden from it too).
+  var words = "";
+  var figure = document.createElement("span");
+  figure.className = "figure";
+  figure.setAttribute("aria-hidden", "true");
   function showLoading() {
     if (state.failed || state.ready) return;
     var whole = (share(arrived.wasm) + share(arrived.data)) / 2;
     page.done.style.width = Math.round(whole * 100) + "%";
     var still = Date.now() - lastArrival >= STALLED_MS;
-    var text = (still ? "Still loading the game... " : "Loading the game... ") +
-        Math.floor(whole * 100) + "%";
-    if (page.line.textContent !== text) page.say(text);
+    var now = still ? "Still loading the game... " : "Loading the game... ";
+    if (now !== words || figure.parentNode !== page.line) {
+      words = now;
+      page.say(words, figure);
+    }
+    figure.textContent = Math.floor(whole * 100) + "%";
   }
   function arrival(name, bytes, total, whole) {
     var part = arrived[name];

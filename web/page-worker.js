@@ -80,7 +80,8 @@
   page.newGame.addEventListener("click", function () {
     if (!takeUp()) location.reload();
   });
-  // The control never holds the focus, so that every key stays the game's.
+  // A click does not give the control the focus: Space and Enter after it
+  // stay the game's.
   page.newGame.addEventListener("mousedown", function (e) {
     e.preventDefault();
   });

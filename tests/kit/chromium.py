@@ -151,14 +151,16 @@ class ChromiumPage(PageBase):
     # that SDL reads.
     KEYS = {"space": (" ", "Space", 32), "Left": ("ArrowLeft", "ArrowLeft", 37),
             "Right": ("ArrowRight", "ArrowRight", 39), "Down": ("ArrowDown", "ArrowDown", 40),
-            "a": ("a", "KeyA", 65)}
+            "a": ("a", "KeyA", 65), "Tab": ("Tab", "Tab", 9), "Enter": ("Enter", "Enter", 13)}
+    # What a key types, where it is not the key's name.
+    TEXTS = {"Enter": "\r"}
 
     def key_event(self, kind, name, repeat=False):
         key, code, key_code = self.KEYS[name]
         params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": key_code,
                   "nativeVirtualKeyCode": key_code, "autoRepeat": repeat}
-        if kind == "keyDown" and len(key) == 1:
-            params["text"] = key
+        if kind == "keyDown" and (len(key) == 1 or key in self.TEXTS):
+            params["text"] = self.TEXTS.get(key, key)
         self.send("Input.dispatchKeyEvent", **params)
 
     def keydown(self, name, repeat=False):

@@ -99,7 +99,8 @@ class PageBase:
 class WebDriverKeys:
     """Keys as WebDriver's key actions: a page that has them gives keys()."""
 
-    KEYS = {"space": " ", "Left": "\ue012", "Right": "\ue014", "Down": "\ue015", "a": "a"}
+    KEYS = {"space": " ", "Left": "\ue012", "Right": "\ue014", "Down": "\ue015", "a": "a",
+            "Tab": "\ue004", "Enter": "\ue007"}
 
     def keydown(self, name, repeat=False):
         # WebDriver has no key repeats: a held key is one press.

@@ -45,12 +45,19 @@ LOSE_WASM = """(async () => {
   for (const name of await caches.keys()) await (await caches.open(name)).delete("index.wasm");
   return true;
 })()"""
+# The line's role, the texts in it hidden from screen readers, and all it says.
+LOADING_LINE = """(e => [e.getAttribute("role"),
+  Array.from(e.querySelectorAll("[aria-hidden=true]"), f => f.textContent),
+  e.textContent])(document.getElementById("how"))"""
 # Where each text of the page stands: the names of the landmarks around it.
 TEXTS = """(() => {
   const found = [], walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const landmarks = "main, header, footer, nav, aside, form, section[aria-label], " +
+      ["banner", "complementary", "contentinfo", "form", "main", "navigation", "region",
+       "search"].map(role => `[role=${role}]`).join(", ");
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (!node.textContent.trim() || node.parentElement.closest("script")) continue;
-    const landmark = node.parentElement.closest("main, header, footer, nav, aside, [role]");
+    const landmark = node.parentElement.closest(landmarks);
     found.push([node.textContent.trim().slice(0, 30), landmark ? landmark.localName : null]);
   }
   return found;
@@ -103,6 +110,11 @@ class FirstMinuteChecks(AppPages):
                 page.navigate(site.url)
                 self.until(lambda: self.line(page).startswith("Loading the game"),
                            "the line says the game loads")
+                # A live region, whose loading figure is no news to read out.
+                role, hidden, said = self.until(lambda: (lambda found: found[2].endswith("%")
+                                                         and found)(page.evaluate(LOADING_LINE)),
+                                                "the line gives how much has arrived")
+                self.assertEqual([role, hidden], ["status", [said.rsplit(" ", 1)[1]]], said)
                 # The game's place shows it loading: not one colour.
                 shot = self.until(lambda: self.game_place(page), "the game's place shows it loading",
                                   holds=lambda s: len(s.getcolors(1 << 16) or [1, 2]) > 1)

@@ -4,6 +4,7 @@ opening picture as the desktop build draws it, key repeats, the whole game
 in windows of every shape, the new-game control, no scroll and nothing in
 the console on a normal load. An engine's suite says how its browser
 starts."""
+import json
 import os
 import time
 
@@ -39,6 +40,44 @@ LAYOUT = """(view => {
           line: line.getClientRects().length ? box(line) : null};
 })(VIEW)"""
 NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
+FOCUSED = "document.activeElement ? document.activeElement.id || document.activeElement.localName : null"
+# The keys a browser needs, each sent to the page as its keyboard would: as
+# key, code, the modifiers held. None may have its default action cancelled
+# or reach the game.
+BROWSER_KEYS = (("Tab", "Tab", {}), ("Tab", "Tab", {"shiftKey": True}), ("F5", "F5", {}),
+                ("l", "KeyL", {"ctrlKey": True}), ("Escape", "Escape", {}),
+                ("ArrowLeft", "ArrowLeft", {"altKey": True}), ("F11", "F11", {}))
+# Each key of BROWSER_KEYS pressed and let go on the page, as events a script
+# sends (which any engine takes alike); whether the page or the game
+# cancelled each press, by key.
+SEND_KEYS = """(keys => keys.map(([key, code, mods]) => {
+  const down = new KeyboardEvent("keydown", {key, code, bubbles: true, cancelable: true, ...mods});
+  document.body.dispatchEvent(down);
+  document.body.dispatchEvent(new KeyboardEvent("keyup", {key, code, bubbles: true, ...mods}));
+  return [key, down.defaultPrevented];
+}))(KEYS)"""
+# The keyboard's focus ring on what holds the focus, and the page's
+# background behind it.
+FOCUS_RING = """(e => {
+  const s = getComputedStyle(e);
+  return {visible: e.matches(":focus-visible"), style: s.outlineStyle, width: s.outlineWidth,
+          colour: s.outlineColor, background: getComputedStyle(document.documentElement).backgroundColor};
+})(document.activeElement)"""
+
+
+def colour(css):
+    """An rgb() or rgba() of CSS as (r, g, b), 0 to 255."""
+    return tuple(float(v) for v in css[css.index("(") + 1:css.index(")")].split(",")[:3])
+
+
+def contrast(a, b):
+    """The contrast ratio of two colours as WCAG 2.1 gives it."""
+    def luminance(rgb):
+        c = [v / 255 for v in rgb]
+        c = [v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4 for v in c]
+        return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
+    light, dark = sorted((luminance(a), luminance(b)), reverse=True)
+    return (light + 0.05) / (dark + 0.05)
 
 
 class PageChecks(PlayChecks, FocusChecks):
@@ -250,3 +289,77 @@ class PageChecks(PlayChecks, FocusChecks):
         self.assertEqual(paddle_x(shot), PADDLE_START)
         self.assertEqual(bricks_standing(shot), brick_places())
         self.assertEqual(game.caption(), CAPTION)
+
+    def tab_to_new_game(self, page):
+        """Tab, as often as it takes, until the new-game control has the focus."""
+        for _ in range(3):
+            page.key("Tab")
+            if page.evaluate(FOCUSED) == "new-game":
+                return
+        self.fail(f"Tab does not reach New game: the focus is on {page.evaluate(FOCUSED)}")
+
+    def test_tab_reaches_new_game_enter_starts_one_and_the_arrows_play_before_and_after(self):
+        game = self.open()
+        page = game.page
+        self.tab_to_new_game(page)
+        # With the focus on the control, the arrows still play: the right
+        # one launches the ball and moves the paddle.
+        mark = len(game.keys())
+        game.keydown("Right")
+        until(lambda: (paddle_in(game.frames()[-1]) or 0) > PADDLE_START,
+                  what="the paddle moved by the arrow with the focus on New game")
+        game.keyup("Right")
+        self.assertNotIn("Tab", [key for _, _, key in game.keys()], "the game took Tab")
+        taken = [(kind, key) for _, kind, key in game.keys()[mark:]]
+        self.assertIn(("keydown", "ArrowRight"), taken)
+        # Enter on the control starts a new game, which the game never hears.
+        page.evaluate("window.kelvoraOldGame = true")
+        page.key("Enter")
+
+        def again():
+            try:
+                return page.evaluate(f"window.kelvoraOldGame === undefined && {RUNNING}")
+            except (RuntimeError, OSError):
+                return False  # between the two pages
+        until(again, what="Enter on New game starting a new game")
+        until(lambda: paddle_x(page.screenshot(game.canvas)) is not None,
+                  what="the opening picture", said=lambda: page.evaluate(PAGE_STATE))
+        self.assertEqual(ball_centre(page.screenshot(game.canvas)), BALL_START)
+        # And the arrows play the new game.
+        fresh = PageGame(page)
+        fresh.keydown("Right")
+        until(lambda: (paddle_in(fresh.frames()[-1]) or 0) > PADDLE_START,
+                  what="the paddle moved by the arrow in the new game")
+        fresh.keyup("Right")
+
+    def test_the_keys_the_browser_needs_are_left_to_it(self):
+        game = self.open()
+        page = game.page
+        sent = page.evaluate(SEND_KEYS.replace("KEYS", json.dumps(BROWSER_KEYS)))
+        self.assertEqual([key for key, cancelled in sent if cancelled], [],
+                         "the page or the game cancelled a key the browser needs")
+        # Then a key the game takes, after which it has heard all of them.
+        game.key("a")
+        until(lambda: ("keyup", "a") in [(kind, key) for _, kind, key in game.keys()],
+                  what="the game taking the key after them")
+        heard = [key for _, _, key in game.keys()]
+        self.assertEqual([key for key in heard if key != "a"], [],
+                         "the game took a key the browser needs")
+
+    def test_the_focus_ring_shows_on_the_page(self):
+        page = self.open().page
+        self.tab_to_new_game(page)
+        ring = page.evaluate(FOCUS_RING)
+        self.assertTrue(ring["visible"], ring)
+        self.assertNotEqual(ring["style"], "none", ring)
+        self.assertGreaterEqual(float(ring["width"].rstrip("px")), 2, ring)
+        ratio = contrast(colour(ring["colour"]), colour(ring["background"]))
+        self.assertGreaterEqual(ratio, 3, f"the focus ring's contrast is {ratio:.2f}: {ring}")
+
+    def test_the_line_is_a_polite_live_region(self):
+        page = self.open().page
+        region = page.evaluate("(e => [e.getAttribute('role'), e.getAttribute('aria-live')])"
+                               "(document.getElementById('how'))")
+        self.assertIn(region, (["status", None], ["status", "polite"], [None, "polite"]), region)
+        # What it says while the game plays is in it, not hidden from it.
+        self.assertEqual(page.evaluate("document.querySelectorAll('#how [aria-hidden]').length"), 0)
