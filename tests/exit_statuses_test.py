@@ -19,13 +19,13 @@ from kit.build import build  # noqa: E402
 from kit.facts import SOURCE, STATUS_TABLE, STATUSES  # noqa: E402
 
 # Each place the build writes the statuses into, and the mark it holds for
-# them (web/ is any of the page's scripts).
+# them.
 MARKS = (
     ("src/app/main.cpp", '#include "app/exit_status.h"'),
     ("src/platform/windows/start.cpp", '#include "exit_lines.inc"'),
     ("packaging/kelvora-launcher.sh.in", "@KELVORA_LAUNCHER_FAILURES@"),
     ("packaging/kelvora.6.in", "@KELVORA_MAN_STATUSES@"),
-    ("web/*.js", "@KELVORA_PAGE_STOPPED@"),
+    ("cmake/platform/web.cmake", "@KELVORA_PAGE_STOPPED@"),
 )
 # Prose for people, which tells the statuses in its own words.
 PROSE = re.compile(r"(\.md$|^docs/|^debian/changelog$)")

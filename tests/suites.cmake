@@ -32,10 +32,14 @@ set(KELVORA_ARM_BUILD_DIR "" CACHE PATH "The Linux on ARM builds that the ARM te
 
 # The Debian packages' version, which names their files: the top entry of
 # debian/changelog, the game's version with the package's own revision.
+# The release's source tarball holds no debian/, and builds no package.
 set(changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
-file(STRINGS ${changelog} top LIMIT_COUNT 1)
-string(REGEX REPLACE "^kelvora \\(([^)]*)\\).*" "\\1" package_version "${top}")
+set(package_version "")
+if(EXISTS ${changelog})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+  file(STRINGS ${changelog} top LIMIT_COUNT 1)
+  string(REGEX REPLACE "^kelvora \\(([^)]*)\\).*" "\\1" package_version "${top}")
+endif()
 
 # What the tests need of this build, written down for the test kit
 # (tests/kit/build.py), which reads it whether ctest runs a suite or a

@@ -14,6 +14,9 @@ import sys
 import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The release's source tarball holds no debian/: there, the Debian places
+# are not this tree's to hold.
+HAS_DEBIAN = os.path.isdir(os.path.join(SOURCE, "debian"))
 
 
 def read(name):
@@ -71,8 +74,8 @@ def script_variable(script, name):
 # The places written by hand, each with what it states: the game's version,
 # or, where the Debian package's version is meant, that version.
 def stated():
-    package, _ = changelog_top()
-    return {
+    package, _ = changelog_top() if HAS_DEBIAN else (None, None)
+    places = {
         "debian/changelog's top entry, less its Debian revision":
             package and re.sub(r"-[^-]*$", "", package),
         "NEWS.md's newest release": first(r"^## \[(\d[^\]]*)\] - ", "NEWS.md"),
@@ -81,6 +84,8 @@ def stated():
         "the version scripts/windows.sh names the Windows files by":
             script_variable("scripts/windows.sh", "version"),
     }
+    return {place: says for place, says in places.items()
+            if HAS_DEBIAN or not place.startswith("debian/")}
 
 
 # The places made from the version when the game is built: each template
@@ -120,6 +125,8 @@ DATED = {
     "debian/changelog's top entry": lambda: changelog_top()[1],
     "the manual page's date": lambda: first(r'^\.TH KELVORA 6 "([^"]*)"', "packaging/kelvora.6.in"),
 }
+if not HAS_DEBIAN:
+    del DATED["debian/changelog's top entry"]
 
 # A file name or a title that states a version of the game or of one of its
 # packages: the Windows files, a source tarball and a title name the game's
@@ -149,6 +156,7 @@ class VersionTest(unittest.TestCase):
                 self.assertNotRegex(text, rf"(?<![\d.]){re.escape(self.version)}(?![\d.])",
                                     f"{place} ({name}) states the version itself")
 
+    @unittest.skipUnless(HAS_DEBIAN, "no debian/ in this tree")
     def test_the_debian_package_is_the_version_with_its_revision(self):
         package, _ = changelog_top()
         self.assertRegex(package or "", rf"^{re.escape(self.version)}-\d+$",
@@ -166,7 +174,7 @@ class VersionTest(unittest.TestCase):
                                  f"{place} dates the release {date}: {dates}")
 
     def test_every_file_name_and_title_in_the_tree_says_this_version(self):
-        package, _ = changelog_top()
+        package, _ = changelog_top() if HAS_DEBIAN else (None, None)
         wrong = []
         for name in tree_files():
             if name in HISTORY:
@@ -177,6 +185,8 @@ class VersionTest(unittest.TestCase):
                 continue
             for number, line in enumerate(text.splitlines(), 1):
                 for joint, said, orig in NAMED.findall(line):
+                    if joint == "_" and not orig and package is None:
+                        continue  # a Debian package's name, with no debian/ to hold it to
                     if said != (package if joint == "_" and not orig else self.version):
                         wrong.append(f"{name}:{number}: {line.strip()}")
         self.assertEqual(wrong, [], f"the game is {self.version}, its Debian package {package}")

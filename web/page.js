@@ -5,7 +5,7 @@
   "use strict";
   var stopped = page.stopped;
   // The page's words for the game's exit statuses that stop it.
-  var STOPPED = @KELVORA_PAGE_STOPPED@;
+  var STOPPED = page.stoppedWords;
 
   // A browser runs the game only from a web server: from a file it refuses
   // to fetch the game and its pictures.

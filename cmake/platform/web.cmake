@@ -80,8 +80,17 @@ set(KELVORA_SITE ${CMAKE_BINARY_DIR}/site)
 # the page loads in this order, the game's script after them (web/shell.html
 # names them from this list); page.js, which hands the game its Module,
 # comes last.
-set(KELVORA_PAGE_SCRIPTS page-state.js page-line.js page-loading.js page-wasm.js page-keys.js
-                         page-worker.js page.js)
+set(KELVORA_PAGE_SCRIPTS page-state.js page-stopped.js page-line.js page-loading.js page-wasm.js
+                         page-keys.js page-worker.js page.js)
+# The one part the build writes itself: the page's words for the exit
+# statuses that stop the game, from their table (cmake/exit_statuses.cmake),
+# so that every part in web/ stays plain JavaScript.
+set(KELVORA_PAGE_GENERATED ${CMAKE_BINARY_DIR}/page-generated)
+file(CONFIGURE OUTPUT ${KELVORA_PAGE_GENERATED}/page-stopped.js
+     CONTENT "// Made by the build from src/app/exit_statuses.txt: the page's words for the
+// game's exit statuses that stop it, after \"Kelvora stopped: \".
+window.kelvoraPage.stoppedWords = @KELVORA_PAGE_STOPPED@;
+" @ONLY)
 set(KELVORA_PAGE_FILES ${KELVORA_PAGE_SCRIPTS} page.css)
 set(KELVORA_SITE_FILES index.html index.js index.wasm index.data ${KELVORA_PAGE_FILES} icon.png
                        manifest.json)
@@ -143,15 +152,19 @@ function(kelvora_program target)
   # SIMPLE mode: each script's own names shortened, the names the parts
   # share kept).
   foreach(script ${KELVORA_PAGE_SCRIPTS})
+    set(source ${PROJECT_SOURCE_DIR}/web/${script})
+    if(NOT EXISTS ${source})
+      set(source ${KELVORA_PAGE_GENERATED}/${script})
+    endif()
     if(KELVORA_CLOSURE)
-      configure_file(${PROJECT_SOURCE_DIR}/web/${script} ${CMAKE_BINARY_DIR}/page/${script} @ONLY)
+      configure_file(${source} ${CMAKE_BINARY_DIR}/page/${script} @ONLY)
       add_custom_command(OUTPUT ${KELVORA_SITE}/${script}
         COMMAND ${KELVORA_CLOSURE} --compilation_level SIMPLE --warning_level QUIET
                 --js ${CMAKE_BINARY_DIR}/page/${script} --js_output_file ${KELVORA_SITE}/${script}
         DEPENDS ${CMAKE_BINARY_DIR}/page/${script} ${KELVORA_CLOSURE}
         VERBATIM)
     else()
-      configure_file(${PROJECT_SOURCE_DIR}/web/${script} ${KELVORA_SITE}/${script} @ONLY)
+      configure_file(${source} ${KELVORA_SITE}/${script} @ONLY)
     endif()
   endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-192.png

@@ -18,7 +18,7 @@ import unittest
 from kit.build import build
 from kit.cases import WindowTest
 from kit.checks import EndingChecks, PlayChecks, WindowIconChecks
-from kit.facts import APP_ID, CAPTION, PICTURES, SOURCE, WM_CLASS
+from kit.facts import APP_ID, CAPTION, NO_PICTURE, PICTURES, SOURCE, WM_CLASS
 from kit.game import running
 from kit.pixels import bricks_standing
 from kit.procs import offline
@@ -310,8 +310,7 @@ class AutopkgtestSmokeTest(unittest.TestCase):
         self.assertEqual(back.returncode, 0, back.stderr)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertIn("FAIL: the game ended with status 2 before its window opened", result.stdout)
-        self.assertIn("kelvora: a picture could not be loaded from /usr/share/games/kelvora",
-                      result.stdout)
+        self.assertIn(NO_PICTURE.launcher.format(folder="/usr/share/games/kelvora"), result.stdout)
 
 
 if __name__ == "__main__":

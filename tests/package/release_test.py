@@ -80,7 +80,7 @@ class ReleaseRefusalTest(unittest.TestCase):
     def test_refuses_and_says_why(self):
         for what, name, commit, said in self.CASES:
             with self.subTest(what), tempfile.TemporaryDirectory(prefix="kelvora-rel-") as clone:
-                subprocess.run(["git", "clone", "-q", kit.SOURCE, clone], check=True,
+                subprocess.run(["git", "clone", "-q", SOURCE, clone], check=True,
                                capture_output=True)
                 path = os.path.join(clone, name)
                 if name == "debian/changelog":
