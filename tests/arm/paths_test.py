@@ -3,9 +3,9 @@ desktop build plays, over many random games."""
 import subprocess
 import unittest
 
-from kit import paths, qemu
+from kit import paths
 from kit.build import build
-from kit.qemu import ArmBuild
+from kit.qemu import QEMU, ArmBuild
 
 # qemu is slow: the random games go to this many qemu processes at once,
 # each a share of them. The class tells ctest half as many (PROCESSORS),
@@ -63,7 +63,7 @@ class Arm64PathsTest(unittest.TestCase):
     def test_the_arm_build_plays_the_same_games(self):
         arm = ArmBuild(self.ARCH)
         paths.assert_same_games(self, runner([build().paths]),
-                                shared_runner([qemu.QEMU[self.ARCH], arm.paths]),
+                                shared_runner([QEMU[self.ARCH], arm.paths]),
                                 f"the {self.ARCH} build")
 
 

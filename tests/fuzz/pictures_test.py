@@ -20,10 +20,9 @@ import zlib
 
 from PIL import Image
 
-from kit import costly
 from kit.build import build
 from kit.checks import FAILS, PLAYS, broken_pictures
-from kit.costly import costly_pictures, rescanned_jpeg
+from kit.costly import PNG_SIGNATURE, costly_pictures, png_chunk, png_header, rescanned_jpeg
 from kit.facts import ASSETS, FIXTURES, PICTURES
 
 # The fuzzing build, build-fuzz/ of this tree unless KELVORA_BUILD names
@@ -284,9 +283,9 @@ class LookTest(unittest.TestCase):
             parts = [stream[a:b] for a, b in zip([0] + cuts, cuts + [len(stream)])]
             path = os.path.join(folder, f"{i}.png")
             with open(path, "wb") as f:
-                f.write(costly.PNG_SIGNATURE + costly.png_header(w, h) +
-                        b"".join(costly.png_chunk(b"IDAT", p) for p in parts) +
-                        costly.png_chunk(b"IEND", b""))
+                f.write(PNG_SIGNATURE + png_header(w, h) +
+                        b"".join(png_chunk(b"IDAT", p) for p in parts) +
+                        png_chunk(b"IEND", b""))
             bound = rows + (rows + 7 >> 3) + (rows + 63 >> 6) + 11
             expected[path] = len(stream) <= bound and length <= 2 * rows
         status, out, err, _, _ = run_measured([probe(), "--look", *expected])

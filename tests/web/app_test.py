@@ -51,15 +51,7 @@ class AppTest(unittest.TestCase):
 
     def until_paddle(self, log, test, what):
         """The paddle's x in the last frame drawn, once test(x) holds."""
-        found = []
-
-        def probe():
-            x = paddle_in(log.frames()[-1])
-            if test(x):
-                found.append(x)
-            return found
-        until(probe, what=what)
-        return found[0]
+        return until(lambda: paddle_in(log.frames()[-1]), test, what=what)
 
     def to_the_edge(self, log, finger, edge, key):
         """A finger held on a half takes the paddle to that edge and stands
