@@ -217,8 +217,8 @@ class InstallTest(InstalledTree):
         and options, each status it can end with (its own and the game's)
         under EXIT STATUS, each variable it reads under ENVIRONMENT, and
         under FILES the launcher, the game and the pictures where the build
-        installs them; man reads the page without a warning, as lintian
-        has it read."""
+        installs them, and its footer the version; man reads the page
+        without a warning, as lintian has it read."""
         page = os.path.join(self.prefix, "share", "man", "man6", "kelvora.6")
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="1000", MANPAGER="cat", MANROFFSEQ="")
         warned = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page],
@@ -226,6 +226,7 @@ class InstallTest(InstalledTree):
         self.assertEqual((warned.returncode, warned.stderr), (0, ""))
         shown = subprocess.run(["man", "-l", page], env=env, capture_output=True, text=True,
                                timeout=60, check=True).stdout
+        self.assertIn(f"Kelvora {kit.build().version} ", shown.splitlines()[-1])
         sections, heading = {}, None
         for line in shown.splitlines()[1:-1]:
             if line[:1].isalpha():
