@@ -131,6 +131,8 @@ HISTORY = ("NEWS.md", "debian/changelog")
 
 
 class VersionTest(unittest.TestCase):
+    maxDiff = None  # every place left behind is named
+
     def setUp(self):
         self.version = the_version()
 
