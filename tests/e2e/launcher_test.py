@@ -257,11 +257,12 @@ class InstallTest(InstalledTree):
         self.assertLessEqual({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"},
                              variables)
         self.assertEqual(sorted(variables - terms("ENVIRONMENT")), [], sections["ENVIRONMENT"])
-        files = terms("FILES")
-        with open(os.path.join(kit.build().folder, "CMakeCache.txt")) as f:
-            prefix = re.search(r"^CMAKE_INSTALL_PREFIX:PATH=(.*)$", f.read(), re.M).group(1)
-        for path in ("bin/kelvora", "libexec/kelvora/kelvora", "share/kelvora"):
-            self.assertIn(f"{prefix}/{path}", files)
+        # The prefix this install was given, not the one the build was
+        # configured with.
+        prefix = "/" + os.path.relpath(self.prefix, self.stage)
+        self.assertEqual(sorted(terms("FILES")), sorted(
+            f"{prefix}/{path}" for path in ("bin/kelvora", "libexec/kelvora/kelvora",
+                                            "share/kelvora")), sections["FILES"])
 
     def test_without_a_display_the_launcher_says_so_and_starts_nothing(self):
         # A stand-in for the game that leaves a mark when it is started.
@@ -325,6 +326,12 @@ class InstallTest(InstalledTree):
             for name in kit.PICTURES:
                 self.assertTrue(os.path.isfile(os.path.join(data, "kelvora", name)), name)
             self.assertTrue(os.path.isfile(os.path.join(libexec, "kelvora", "kelvora")))
+            # The manual page names them where they are.
+            with open(os.path.join(prefix, "share", "man", "man6", "kelvora.6")) as f:
+                page = f.read().splitlines()
+            for path in (f"{prefix}/bin/kelvora", f"{libexec}/kelvora/kelvora",
+                         f"{data}/kelvora"):
+                self.assertIn(f".I {path}", page)
             self.assertTrue(os.path.isfile(
                 os.path.join(prefix, "share", "applications", self.APP_ID + ".desktop")))
             launcher = os.path.join(prefix, "bin", "kelvora")
