@@ -14,6 +14,7 @@ import sys
 import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+METAINFO = "packaging/io.github.kelvora.Kelvora.metainfo.xml"
 
 
 def read(name):
@@ -77,7 +78,7 @@ def stated():
             package and re.sub(r"-[^-]*$", "", package),
         "NEWS.md's newest release": first(r"^## \[(\d[^\]]*)\] - ", "NEWS.md"),
         "the AppStream metainfo's newest <release>":
-            first(r"<release version=\"([^\"]*)\"", "packaging/io.github.kelvora.Kelvora.metainfo.xml"),
+            first(r"<release version=\"([^\"]*)\"", METAINFO),
         "the version scripts/windows.sh names the Windows files by":
             script_variable("scripts/windows.sh", "version"),
     }
@@ -116,7 +117,7 @@ DATED = {
     "NEWS.md's newest release": lambda: first(r"^## \[\d[^\]]*\] - (\S+)", "NEWS.md"),
     "the AppStream metainfo's newest <release>":
         lambda: first(r"<release version=\"[^\"]*\" date=\"([^\"]*)\"",
-                      "packaging/io.github.kelvora.Kelvora.metainfo.xml"),
+                      METAINFO),
     "debian/changelog's top entry": lambda: changelog_top()[1],
     "the manual page's date": lambda: first(r'^\.TH KELVORA 6 "([^"]*)"', "packaging/kelvora.6.in"),
 }
