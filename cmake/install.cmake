@@ -33,12 +33,19 @@ configure_file(packaging/kelvora-launcher.sh.in ${CMAKE_BINARY_DIR}/kelvora-laun
 install(PROGRAMS ${CMAKE_BINARY_DIR}/kelvora-launcher.sh DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME kelvora)
 
-# The manual page names the files where this install puts them.
-set(KELVORA_MAN_LAUNCHER "${CMAKE_INSTALL_FULL_BINDIR}/kelvora")
-set(KELVORA_MAN_GAME "${CMAKE_INSTALL_FULL_LIBEXECDIR}/kelvora/kelvora")
-set(KELVORA_MAN_DATA "${CMAKE_INSTALL_FULL_DATADIR}/kelvora")
-configure_file(packaging/kelvora.6.in ${CMAKE_BINARY_DIR}/kelvora.6 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/kelvora.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The manual page, written as it is installed: it names the files where
+# the install puts them (cmake/man_page.cmake).
+set(man_facts)
+foreach(fact "TEMPLATE=${PROJECT_SOURCE_DIR}/packaging/kelvora.6.in"
+        "STAGE=${CMAKE_BINARY_DIR}/man" "PROJECT_VERSION=${PROJECT_VERSION}"
+        "PREFIX=${CMAKE_INSTALL_PREFIX}" "BINDIR=${CMAKE_INSTALL_BINDIR}"
+        "LIBEXECDIR=${CMAKE_INSTALL_LIBEXECDIR}" "DATADIR=${CMAKE_INSTALL_DATADIR}"
+        "MANDIR=${CMAKE_INSTALL_MANDIR}")
+  string(REGEX MATCH "^[^=]*" name "${fact}")
+  string(REGEX REPLACE "^[^=]*=" "" value "${fact}")
+  string(APPEND man_facts "set(${name} [==[${value}]==])\n")
+endforeach()
+install(CODE "${man_facts}include([==[${PROJECT_SOURCE_DIR}/cmake/man_page.cmake]==])")
 
 install(FILES packaging/${KELVORA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)

@@ -17,6 +17,7 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The release's source tarball holds no debian/: there, the Debian places
 # are not this tree's to hold.
 HAS_DEBIAN = os.path.isdir(os.path.join(SOURCE, "debian"))
+METAINFO = "packaging/io.github.kelvora.Kelvora.metainfo.xml"
 
 
 def read(name):
@@ -80,7 +81,7 @@ def stated():
             package and re.sub(r"-[^-]*$", "", package),
         "NEWS.md's newest release": first(r"^## \[(\d[^\]]*)\] - ", "NEWS.md"),
         "the AppStream metainfo's newest <release>":
-            first(r"<release version=\"([^\"]*)\"", "packaging/io.github.kelvora.Kelvora.metainfo.xml"),
+            first(r"<release version=\"([^\"]*)\"", METAINFO),
         "the version scripts/windows.sh names the Windows files by":
             script_variable("scripts/windows.sh", "version"),
     }
@@ -121,7 +122,7 @@ DATED = {
     "NEWS.md's newest release": lambda: first(r"^## \[\d[^\]]*\] - (\S+)", "NEWS.md"),
     "the AppStream metainfo's newest <release>":
         lambda: first(r"<release version=\"[^\"]*\" date=\"([^\"]*)\"",
-                      "packaging/io.github.kelvora.Kelvora.metainfo.xml"),
+                      METAINFO),
     "debian/changelog's top entry": lambda: changelog_top()[1],
     "the manual page's date": lambda: first(r'^\.TH KELVORA 6 "([^"]*)"', "packaging/kelvora.6.in"),
 }
@@ -138,6 +139,8 @@ HISTORY = ("NEWS.md", "debian/changelog")
 
 
 class VersionTest(unittest.TestCase):
+    maxDiff = None  # every place left behind is named
+
     def setUp(self):
         self.version = the_version()
 

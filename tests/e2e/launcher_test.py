@@ -244,8 +244,8 @@ class InstallTest(InstalledTree):
         and options, each status it can end with (its own and the game's)
         under EXIT STATUS, each variable it reads under ENVIRONMENT, and
         under FILES the launcher, the game and the pictures where the build
-        installs them; man reads the page without a warning, as lintian
-        has it read."""
+        installs them, and its footer the version; man reads the page
+        without a warning, as lintian has it read."""
         page = os.path.join(self.prefix, "share", "man", "man6", "kelvora.6")
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="1000", MANPAGER="cat", MANROFFSEQ="")
         warned = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page],
@@ -253,6 +253,7 @@ class InstallTest(InstalledTree):
         self.assertEqual((warned.returncode, warned.stderr), (0, ""))
         shown = subprocess.run(["man", "-l", page], env=env, capture_output=True, text=True,
                                timeout=60, check=True).stdout
+        self.assertIn(f"Kelvora {build().version} ", shown.splitlines()[-1])
         sections, heading = {}, None
         for line in shown.splitlines()[1:-1]:
             if line[:1].isalpha():
@@ -283,11 +284,12 @@ class InstallTest(InstalledTree):
         self.assertLessEqual({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"},
                              variables)
         self.assertEqual(sorted(variables - terms("ENVIRONMENT")), [], sections["ENVIRONMENT"])
-        files = terms("FILES")
-        with open(os.path.join(build().folder, "CMakeCache.txt")) as f:
-            prefix = re.search(r"^CMAKE_INSTALL_PREFIX:PATH=(.*)$", f.read(), re.M).group(1)
-        for path in ("bin/kelvora", "libexec/kelvora/kelvora", "share/kelvora"):
-            self.assertIn(f"{prefix}/{path}", files)
+        # The prefix this install was given, not the one the build was
+        # configured with.
+        prefix = "/" + os.path.relpath(self.prefix, self.stage)
+        self.assertEqual(sorted(terms("FILES")), sorted(
+            f"{prefix}/{path}" for path in ("bin/kelvora", "libexec/kelvora/kelvora",
+                                            "share/kelvora")), sections["FILES"])
 
     def test_without_a_display_the_launcher_says_so_and_starts_nothing(self):
         # A stand-in for the game that leaves a mark when it is started.
@@ -351,6 +353,12 @@ class InstallTest(InstalledTree):
             for name in PICTURES:
                 self.assertTrue(os.path.isfile(os.path.join(data, "kelvora", name)), name)
             self.assertTrue(os.path.isfile(os.path.join(libexec, "kelvora", "kelvora")))
+            # The manual page names them where they are.
+            with open(os.path.join(prefix, "share", "man", "man6", "kelvora.6")) as f:
+                page = f.read().splitlines()
+            for path in (f"{prefix}/bin/kelvora", f"{libexec}/kelvora/kelvora",
+                         f"{data}/kelvora"):
+                self.assertIn(f".I {path}", page)
             self.assertTrue(os.path.isfile(
                 os.path.join(prefix, "share", "applications", APP_ID + ".desktop")))
             launcher = os.path.join(prefix, "bin", "kelvora")

@@ -99,7 +99,8 @@ class SiteTest(unittest.TestCase):
 
     def test_the_page_and_the_manifest_say_which_version_plays(self):
         # The page's line is what a player copies into a bug report.
-        said = re.search(r'<small id="version">([^<]*)</small>', self.site.read("index.html").decode())
+        page = self.site.read("index.html").decode()
+        said = re.search(r'<small id="version">([^<]*)</small>', page)
         self.assertIsNotNone(said, "the page has no version line")
         self.assertEqual(said.group(1), f"Kelvora {build().version}")
         with open(self.site.path("manifest.json")) as f:
