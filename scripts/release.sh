@@ -2,8 +2,7 @@
 # Makes a release: from a clean git tree whose version places agree
 # (scripts/version_check), writes into dist/VERSION/ every file that the
 # release page offers, all built from the Debian source package that the
-# source tarball is the orig of, and
-# SHA256SUMS over them:
+# source tarball is the orig of, and SHA256SUMS over them:
 #   kelvora-VERSION.tar.gz                  the source (git archive of HEAD,
 #                                           without debian/)
 #   kelvora_VERSION.orig.tar.gz             the same bytes, as Debian names it
@@ -35,8 +34,9 @@ refuse() {
 }
 
 # tarball TREEISH OUT: the source tarball of TREEISH, every file under
-# kelvora-VERSION/, stamped with the commit's time; without debian/, which
-# the Debian source package brings as its own part.
+# kelvora-VERSION/, stamped with the commit's time (a bare tree's: the time
+# it is made); without debian/, which the Debian source package brings as
+# its own part.
 tarball() {
   local treeish=$1 out=$2
   git archive --format=tar --prefix="kelvora-$version/" "$treeish" -- . ':(exclude)debian' |
