@@ -19,7 +19,7 @@ from webbuild import SITE, require
 # The policy the README gives a host: nothing inline, nothing from
 # elsewhere. Reports of what it blocks are posted to the test's site.
 STRICT_POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
-                 "img-src 'self' blob: data:; connect-src 'self'; worker-src 'self'; "
+                 "img-src 'self' data:; connect-src 'self'; worker-src 'self'; "
                  "manifest-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
                  "frame-ancestors 'none'")
 REPORTS = "/policy-reports"
