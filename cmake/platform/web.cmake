@@ -76,22 +76,22 @@ endmacro()
 # the manifest names, which the browser fetches itself for a home screen
 # or an install dialogue, and the screenshots that only that dialogue shows.
 set(KELVORA_SITE ${CMAKE_BINARY_DIR}/site)
-# The page's own script is one small part a job, each a classic script that
-# the page loads in this order, the game's script after them (web/shell.html
-# names them from this list); page.js, which hands the game its Module,
-# comes last.
-set(KELVORA_PAGE_SCRIPTS page-state.js page-stopped.js page-line.js page-loading.js page-wasm.js
-                         page-keys.js page-worker.js page.js)
+# The page's own script, page.js, is the parts in web/page/, one small part a
+# job, joined in this order by the build (and filled in where the build says
+# something, @NAME@): plain scripts with no loader, each adding what it
+# offers to the state they share (state.js, first), game.js, which hands the
+# game its Module, last. One file, so that a first visit fetches one.
+set(KELVORA_PAGE_PARTS state stopped line loading wasm keys worker game)
 # The one part the build writes itself: the page's words for the exit
 # statuses that stop the game, from their table (cmake/exit_statuses.cmake),
-# so that every part in web/ stays plain JavaScript.
+# so that every part in web/page/ stays plain JavaScript.
 set(KELVORA_PAGE_GENERATED ${CMAKE_BINARY_DIR}/page-generated)
-file(CONFIGURE OUTPUT ${KELVORA_PAGE_GENERATED}/page-stopped.js
+file(CONFIGURE OUTPUT ${KELVORA_PAGE_GENERATED}/stopped.js
      CONTENT "// Made by the build from src/app/exit_statuses.txt: the page's words for the
 // game's exit statuses that stop it, after \"Kelvora stopped: \".
 window.kelvoraPage.stoppedWords = @KELVORA_PAGE_STOPPED@;
 " @ONLY)
-set(KELVORA_PAGE_FILES ${KELVORA_PAGE_SCRIPTS} page.css)
+set(KELVORA_PAGE_FILES page.js page.css)
 set(KELVORA_SITE_FILES index.html index.js index.wasm index.data ${KELVORA_PAGE_FILES} icon.png
                        manifest.json)
 set(KELVORA_SITE_ICONS icon-192.png icon-512.png icon-maskable-512.png)
@@ -106,10 +106,6 @@ set(KELVORA_SITE_SCREENSHOTS screenshot-narrow.jpg screenshot-wide.jpg)
 # download.
 set(KELVORA_CLOSURE "" CACHE FILEPATH "The Closure Compiler that minifies the web build's script")
 function(kelvora_program target)
-  set(KELVORA_PAGE_SCRIPT_TAGS "")
-  foreach(script ${KELVORA_PAGE_SCRIPTS})
-    string(APPEND KELVORA_PAGE_SCRIPT_TAGS "<script src=\"${script}\"></script>\n")
-  endforeach()
   # The page says which version plays; the manifest, which one installs.
   set(shell ${CMAKE_BINARY_DIR}/shell.html)
   configure_file(${PROJECT_SOURCE_DIR}/web/shell.html ${shell} @ONLY)
@@ -147,26 +143,29 @@ function(kelvora_program target)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-64.png ${KELVORA_SITE}/icon.png
                  COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/web/page.css ${KELVORA_SITE}/page.css COPYONLY)
-  # The page's scripts, written with what the build fills in, and minified
-  # as the game's script is when the build has the Closure Compiler (its
-  # SIMPLE mode: each script's own names shortened, the names the parts
-  # share kept).
-  foreach(script ${KELVORA_PAGE_SCRIPTS})
-    set(source ${PROJECT_SOURCE_DIR}/web/${script})
+  # The page's script, joined from its parts, and minified as the game's
+  # script is when the build has the Closure Compiler (its SIMPLE mode: the
+  # parts' own names shortened, those they share kept).
+  set(joined "")
+  foreach(part ${KELVORA_PAGE_PARTS})
+    set(source ${PROJECT_SOURCE_DIR}/web/page/${part}.js)
     if(NOT EXISTS ${source})
-      set(source ${KELVORA_PAGE_GENERATED}/${script})
+      set(source ${KELVORA_PAGE_GENERATED}/${part}.js)
     endif()
-    if(KELVORA_CLOSURE)
-      configure_file(${source} ${CMAKE_BINARY_DIR}/page/${script} @ONLY)
-      add_custom_command(OUTPUT ${KELVORA_SITE}/${script}
-        COMMAND ${KELVORA_CLOSURE} --compilation_level SIMPLE --warning_level QUIET
-                --js ${CMAKE_BINARY_DIR}/page/${script} --js_output_file ${KELVORA_SITE}/${script}
-        DEPENDS ${CMAKE_BINARY_DIR}/page/${script} ${KELVORA_CLOSURE}
-        VERBATIM)
-    else()
-      configure_file(${source} ${KELVORA_SITE}/${script} @ONLY)
-    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(READ ${source} text)
+    string(APPEND joined "${text}")
   endforeach()
+  if(KELVORA_CLOSURE)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/page/page.js CONTENT "${joined}" @ONLY)
+    add_custom_command(OUTPUT ${KELVORA_SITE}/page.js
+      COMMAND ${KELVORA_CLOSURE} --compilation_level SIMPLE --warning_level QUIET
+              --js ${CMAKE_BINARY_DIR}/page/page.js --js_output_file ${KELVORA_SITE}/page.js
+      DEPENDS ${CMAKE_BINARY_DIR}/page/page.js ${KELVORA_CLOSURE}
+      VERBATIM)
+  else()
+    file(CONFIGURE OUTPUT ${KELVORA_SITE}/page.js CONTENT "${joined}" @ONLY)
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-192.png
                  ${KELVORA_SITE}/icon-192.png COPYONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-512.png

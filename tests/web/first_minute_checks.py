@@ -21,7 +21,7 @@ from webbuild import SITE, require
 # The policy the README gives a host: nothing inline, nothing from
 # elsewhere. Reports of what it blocks are posted to the test's site.
 STRICT_POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
-                 "img-src 'self' blob: data:; connect-src 'self'; worker-src 'self'; "
+                 "img-src 'self' data:; connect-src 'self'; worker-src 'self'; "
                  "manifest-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
                  "frame-ancestors 'none'")
 REPORTS = "/policy-reports"
@@ -49,6 +49,21 @@ LOSE_WASM = """(async () => {
 LOADING_LINE = """(e => [e.getAttribute("role"),
   Array.from(e.querySelectorAll("[aria-hidden=true]"), f => f.textContent),
   e.textContent])(document.getElementById("how"))"""
+# The packed pictures' loader telling of bytes as they arrive, as it does
+# through Module.setStatus: what the line says at each step, and how many
+# times it was placed again (a change of its style or class) meanwhile.
+ARRIVING = """(() => {
+  const line = document.getElementById("how"), figures = [];
+  const placing = new MutationObserver(() => {});
+  placing.observe(line, {attributes: true});
+  for (const got of [1, 250, 500, 750, 999]) {
+    Module.setStatus(`Downloading data... (${got}/1000)`);
+    figures.push(line.textContent);
+  }
+  const placed = placing.takeRecords().length;
+  placing.disconnect();
+  return [figures, placed];
+})()"""
 # Where each text of the page stands: the names of the landmarks around it.
 TEXTS = """(() => {
   const found = [], walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
@@ -115,6 +130,10 @@ class FirstMinuteChecks(AppPages):
                                                          and found)(page.evaluate(LOADING_LINE)),
                                                 "the line gives how much has arrived")
                 self.assertEqual([role, hidden], ["status", [said.rsplit(" ", 1)[1]]], said)
+                # Its figure follows what arrives without placing the line again.
+                figures, placed = page.evaluate(ARRIVING)
+                self.assertEqual(len(set(figures)), len(figures), figures)
+                self.assertEqual(placed, 0, f"the line placed again for each figure: {figures}")
                 # The game's place shows it loading: not one colour.
                 shot = self.until(lambda: self.game_place(page), "the game's place shows it loading",
                                   holds=lambda s: len(s.getcolors(1 << 16) or [1, 2]) > 1)

@@ -81,7 +81,7 @@ class SiteTest(unittest.TestCase):
     def test_every_script_of_the_page_and_the_web_side_is_plain_javascript(self):
         # Plain scripts, as a linter or an editor reads them: no
         # preprocessor lines, no code inside strings for the build to paste.
-        scripts = glob.glob(os.path.join(SOURCE, "web", "*.js")) + [
+        scripts = glob.glob(os.path.join(SOURCE, "web", "**", "*.js"), recursive=True) + [
             os.path.join(SOURCE, "src", "platform", "web", "sdl_web.js"),
             os.path.join(SOURCE, "tests", "web", "draw_log.js")]
         for script in scripts:

@@ -68,6 +68,35 @@ mergeInto(LibraryManager.library, {
   },
   $kelvoraReadableCanvases__postset: 'kelvoraReadableCanvases();',
 
+  // Emscripten's preload decodes the packed pictures through blob: URLs,
+  // which a host's policy may refuse (img-src 'self' data:, as most strict
+  // ones have it). They are decoded from their bytes here instead, ahead of
+  // Emscripten's own decoder, onto a canvas as it draws them, for IMG_Load
+  // to find. Under node, with no pictures to draw, there is nothing to do.
+  $kelvoraPictures: function() {
+    if (typeof createImageBitmap !== 'function') return;
+    var plugins = Module['preloadPlugins'] || (Module['preloadPlugins'] = []);
+    plugins.unshift({
+      'canHandle': function(name) {
+        return /\.(png|jpe?g|bmp)$/i.test(name);
+      },
+      'handle': function(bytes, name, onload, onerror) {
+        createImageBitmap(new Blob([bytes])).then(function(bitmap) {
+          var canvas = document.createElement('canvas');
+          canvas.width = bitmap.width;
+          canvas.height = bitmap.height;
+          canvas.getContext('2d').drawImage(bitmap, 0, 0);
+          bitmap.close();
+          Module['preloadedImages'][name] = canvas;
+          onload(bytes);
+        }, function() {
+          onerror();
+        });
+      },
+    });
+  },
+  $kelvoraPictures__postset: 'kelvoraPictures();',
+
   // The tests' draw log, where a test's page has one (window.kelvoraDrawLog,
   // tests/web/draw_log.js): told of each blit onto the window, each flip,
   // each key event the game takes and each caption it sets, as the
@@ -112,7 +141,8 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraReadableCanvases'],
+  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraReadableCanvases',
+                          '$kelvoraPictures'],
   SDL_DisplayFormat: function(surf) {
     var copy = _SDL_ConvertSurface(surf, 0, 0);
     if (!copy) return 0;

@@ -1,8 +1,8 @@
-// What the parts of the page share, in one place: its elements and what it
-// knows of the game. Loaded first; each part after it adds to kelvoraPage
-// what the others call, and the last, page.js, hands the game its Module.
-// The page's parts are classic scripts loaded in order by the page, so
-// that all of them have run before the game's script reads the Module.
+// What the parts of the page's script share, in one place: its elements and
+// what it knows of the game. First of the parts, which the build joins in
+// order into the site's page.js (cmake/platform/web.cmake): each part after
+// it adds to kelvoraPage what the others call, and the last, game.js, hands
+// the game its Module, before the game's script runs.
 window.kelvoraPage = {
   canvas: document.getElementById("canvas"),
   place: document.getElementById("place"),

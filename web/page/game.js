@@ -1,6 +1,6 @@
 // The page's hand to the game: the Module that Emscripten's script reads,
 // through whose hooks the game tells the page how its start goes and why it
-// stopped. Loaded last of the page's parts, just before the game's script.
+// stopped. The last of the page's parts.
 (function (page) {
   "use strict";
   var stopped = page.stopped;
