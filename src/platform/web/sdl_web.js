@@ -183,6 +183,56 @@ mergeInto(LibraryManager.library, {
     return taken;
   },
 
+  // A timer fires a little late, and a frame paced by sleeps that each end
+  // late comes out longer than the game meant it: the rate falls short of
+  // the desktop's, by as much as the browser is late. Each sleep is given a
+  // deadline instead, on SDL's own millisecond clock (SDL_GetTicks, which
+  // the game paces and counts its frames by), paying back the lateness of
+  // the sleep just before it, so that the frames keep to the game's grid:
+  // a frame that begins on the millisecond its sleep was due to end is as
+  // long as the game meant it. A timer cannot end a sleep before its
+  // deadline on that clock, and mostly ends it within the millisecond.
+  // Up to one millisecond is paid back (a sleep that ended one late), and
+  // a hiccup of the machine beyond that is lost, as on the desktop: a
+  // second of frames that begins late then holds 50 of them, or 51 in
+  // 1019 ms or more, and the rate the game shows stays within its cap. A
+  // sleep the game asks for long after the last one ended (the first of a
+  // game, one after a wait for a key) pays nothing back.
+  $kelvoraSleep: {due: 0, woke: -Infinity},
+  SDL_Delay__deps: ['$kelvoraSleep', '$safeSetTimeout', 'SDL_GetTicks'],
+  SDL_Delay__sig: 'vi',
+  SDL_Delay: function(ms) {
+    // Without Asyncify (the tools run under node) the browser cannot be
+    // waited for: the time is waited out.
+    if (typeof Asyncify === 'undefined') {
+      var end = _SDL_GetTicks() + ms;
+      while (_SDL_GetTicks() < end) {
+      }
+      return;
+    }
+    // Asyncify calls this again as the game resumes: only the first call,
+    // which starts the sleep, reckons its deadline.
+    Asyncify.handleSleep(function(wakeUp) {
+      var sleep = kelvoraSleep;
+      var now = _SDL_GetTicks();
+      var REPAID_MS = 1;
+      // Within this many ms of the last sleep's end, a sleep follows it.
+      var FOLLOWS_MS = 40;
+      var late = 0;
+      if (now - sleep.woke < FOLLOWS_MS) {
+        late = Math.min(Math.max(sleep.woke - sleep.due, 0), REPAID_MS, ms);
+      }
+      sleep.due = now + ms - late;
+      safeSetTimeout(function() {
+        // A browser's timer and its clock may disagree by a fraction.
+        while (_SDL_GetTicks() < sleep.due) {
+        }
+        sleep.woke = _SDL_GetTicks();
+        wakeUp();
+      }, sleep.due - now);
+    });
+  },
+
   // Without Asyncify (the tools run under node) the browser cannot be
   // waited for: 0, SDL's word for a wait that failed, unless an event is
   // there already.
