@@ -18,8 +18,8 @@ import zipfile
 import pefile
 
 import kit
-from kit.pe import ASM, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION, resources
-from kit.pe import ASM_V3 as SECURITY
+from kit.winfiles import ASM, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION, resources
+from kit.winfiles import ASM_V3 as SECURITY
 
 BUILD = kit.WindowsBuild()
 LICENCES = ("SDL-LGPL-2.1.txt", "libpng.txt", "libjpeg-turbo.txt", "zlib.txt")
