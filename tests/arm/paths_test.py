@@ -62,7 +62,7 @@ class Arm64PathsTest(unittest.TestCase):
     def test_the_arm_build_plays_the_same_games(self):
         arm = kit.ArmBuild(self.ARCH)
         paths.assert_same_games(self, runner([kit.build().paths]),
-                                shared_runner([kit.qemu.QEMU[self.ARCH], arm.paths]),
+                                shared_runner([*arm.emulator, arm.paths]),
                                 f"the {self.ARCH} build")
 
 
