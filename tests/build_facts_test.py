@@ -104,6 +104,74 @@ class BuildFactsTest(unittest.TestCase):
                 self.assertNotIn("skipped", run.stderr)
 
 
+class CompatTest(unittest.TestCase):
+    """Where the desktop build looks for sdl12-compat, configured afresh
+    with dpkg's answers as given: found in its package's files under this
+    build's multiarch folder, and never dropped without a word where it is
+    installed or asked for."""
+
+    def configure(self, listed=None, installed=True, asked="AUTO"):
+        """The configure's status, errors and the SDLs its facts name, with
+        dpkg's own list of the package's files, or the one given."""
+        scratch = tempfile.TemporaryDirectory(prefix="kelvora-compat-")
+        self.addCleanup(scratch.cleanup)
+        stand_ins = os.path.join(scratch.name, "bin")
+        os.makedirs(stand_ins)
+        status = "installed" if installed else "not-installed"
+        files = os.path.join(scratch.name, "files")
+        if listed is not None:
+            with open(files, "w") as f:
+                f.write("".join(line + "\n" for line in listed))
+        for name, text in (
+                ("dpkg-query", f'[ "$1" = -W ] && printf {status} || exec /usr/bin/dpkg-query "$@"'),
+                ("dpkg", f'[ "$1" = -L ] && [ -f {files} ] && exec cat {files}\n'
+                         'exec /usr/bin/dpkg "$@"')):
+            with open(os.path.join(stand_ins, name), "w") as f:
+                f.write(f"#!/bin/sh\n{text}\n")
+            os.chmod(os.path.join(stand_ins, name), 0o755)
+        folder = os.path.join(scratch.name, "build")
+        run = subprocess.run(["cmake", "-S", os.path.dirname(TESTS), "-B", folder,
+                              "-DKELVORA_TESTS=ON", f"-DKELVORA_SDL12_COMPAT={asked}"],
+                             env=dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}"),
+                             capture_output=True, text=True, timeout=300)
+        runtimes = None
+        if run.returncode == 0:
+            with open(os.path.join(folder, "kelvora-tests.json")) as f:
+                runtimes = json.load(f)["runtimes"]
+        return run.returncode, run.stderr, runtimes
+
+    def test_sdl12_compat_is_found_where_debian_puts_it_or_the_configure_fails(self):
+        real = subprocess.run(["dpkg", "-L", "libsdl1.2-compat"], capture_output=True, text=True)
+        [library] = [line for line in real.stdout.splitlines()
+                     if line.endswith("/libSDL-1.2.so.0")]
+        here = os.path.dirname(library)
+        multiarch = subprocess.run(["gcc", "-print-multiarch"], capture_output=True,
+                                   text=True).stdout.strip()
+        # Debian's folder for it: /usr/lib/MULTIARCH/sdl12-compat.
+        self.assertEqual(here, f"/usr/lib/{multiarch}/sdl12-compat")
+        elsewhere = library.replace(f"/{multiarch}/", "/" + multiarch.split("-")[0] + "/")
+        cases = {
+            # (dpkg's list or None for its own, installed, asked): the
+            # runtimes the facts name, or the words of a failed configure.
+            "Debian's own list": ((None, True, "AUTO"), {"sdl12-compat": here}),
+            "asked for": ((None, True, "ON"), {"sdl12-compat": here}),
+            "left out": ((None, True, "OFF"), {}),
+            "not installed": (([], False, "AUTO"), {}),
+            "not installed, asked for": (([], False, "ON"), "is not among the files"),
+            "its library under the processor's name": (([elsewhere], True, "AUTO"),
+                                                       "is not among the files"),
+        }
+        for what, ((listed, installed, asked), expected) in cases.items():
+            with self.subTest(what):
+                status, err, runtimes = self.configure(listed, installed, asked)
+                if isinstance(expected, dict):
+                    self.assertEqual((status, runtimes), (0, expected), err[-2000:])
+                else:
+                    self.assertNotEqual(status, 0)
+                    self.assertIn(expected, err)
+                    self.assertIn("-DKELVORA_SDL12_COMPAT=OFF", err)
+
+
 class RuntimesTest(unittest.TestCase):
     """The build under test (build/, or KELVORA_BUILD) runs every
     end-to-end class and every unit test once as built and once more on

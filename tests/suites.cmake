@@ -11,7 +11,7 @@ set_tests_properties(layers PROPERTIES LABELS unit TIMEOUT 60)
 # The suites find their build, and the build lists them, while the other
 # builds beside it are still being made.
 add_test(NAME build_facts COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/build_facts_test.py
-                                  BuildFactsTest)
+                                  BuildFactsTest CompatTest)
 set_tests_properties(build_facts PROPERTIES LABELS unit TIMEOUT 120)
 # This build runs every end-to-end class and unit test on each SDL it names,
 # as it lists them once it is built.

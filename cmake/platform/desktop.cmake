@@ -21,8 +21,8 @@ endmacro()
 # LD_LIBRARY_PATH: Debian's sdl12-compat (SDL 1.2 over SDL2), in its folder
 # of this build's multiarch library folder. The unit tests and the
 # end-to-end suites run on both: once as they are, once more as
-# NAME@sdl12-compat. Asked for (ON), or installed for this build's
-# architecture (AUTO), it must be found: a build that ran its tests on one
+# NAME@sdl12-compat. Asked for (ON), or installed where the build's
+# programs run (AUTO), it must be found: a build that ran its tests on one
 # SDL where two were meant would pass with half of them untested. A
 # cross-build's programs (Linux on ARM, under qemu) cannot load the build
 # machine's, and ask for none.
@@ -31,7 +31,9 @@ set(KELVORA_SDL12_COMPAT AUTO CACHE STRING
 set_property(CACHE KELVORA_SDL12_COMPAT PROPERTY STRINGS AUTO ON OFF)
 set(KELVORA_RUNTIMES)
 set(compat_package libsdl1.2-compat)
-if(KELVORA_SDL12_COMPAT STREQUAL "AUTO" AND NOT CMAKE_CROSSCOMPILING)
+if(NOT KELVORA_TESTS)
+  # Nothing runs on it.
+elseif(KELVORA_SDL12_COMPAT STREQUAL "AUTO" AND NOT CMAKE_CROSSCOMPILING)
   execute_process(COMMAND dpkg-query -W "--showformat=\${db:Status-Status}" ${compat_package}
                   OUTPUT_VARIABLE compat_status ERROR_QUIET)
   if(compat_status MATCHES "^installed")
