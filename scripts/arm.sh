@@ -190,6 +190,8 @@ for pid in "${pids[@]}"; do
   wait "$pid" || failed=1
 done
 [ "$failed" = 0 ] || exit 1
+# What a packager is pointed at, written beside the packages too, as printed,
+# for the package test to hold against the packages there.
 for arch in "${arches[@]}"; do
   echo "$out/kelvora_${version}_$arch.deb"
-done
+done | tee "$out/packages.txt"

@@ -16,8 +16,15 @@ set_tests_properties(exit_statuses PROPERTIES LABELS unit TIMEOUT 60
 
 # The suites find their build, and the build lists them, while the other
 # builds beside it are still being made.
-add_test(NAME build_facts COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/build_facts_test.py)
+add_test(NAME build_facts COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/build_facts_test.py
+                                  BuildFactsTest CompatTest)
 set_tests_properties(build_facts PROPERTIES LABELS unit TIMEOUT 120)
+# This build runs every end-to-end class and unit test on each SDL it names,
+# as it lists them once it is built.
+add_test(NAME runtimes COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/build_facts_test.py
+                               RuntimesTest)
+set_tests_properties(runtimes PROPERTIES LABELS e2e TIMEOUT 300
+                     ENVIRONMENT KELVORA_BUILD=${CMAKE_BINARY_DIR})
 
 # The version is written once: every other place is made from it or agrees.
 add_test(NAME version COMMAND ${KELVORA_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/version_test.py)
@@ -60,6 +67,15 @@ foreach(pair
   string(REPLACE "\"" "\\\"" value "${value}")
   string(JSON facts SET "${facts}" "${key}" "\"${value}\"")
 endforeach()
+# The other SDLs the tests run on, each NAME: FOLDER.
+set(runtimes_json "{}")
+foreach(runtime ${KELVORA_RUNTIMES})
+  string(REGEX MATCH "^[^=]*" name "${runtime}")
+  string(LENGTH "${name}=" skip)
+  string(SUBSTRING "${runtime}" ${skip} -1 libs)
+  string(JSON runtimes_json SET "${runtimes_json}" "${name}" "\"${libs}\"")
+endforeach()
+string(JSON facts SET "${facts}" runtimes "${runtimes_json}")
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kelvora-tests.json CONTENT "${facts}\n")
 
 # The Python suites: each test class of every *_test.py file in a folder is
@@ -68,16 +84,9 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kelvora-tests.json CONTENT "${facts}\n"
 # needs, so that classes run side by side. The e2e classes run once more on
 # Debian's sdl12-compat, the same binaries through LD_LIBRARY_PATH, named
 # CLASS@sdl12-compat.
-set(suites e2e:e2e:600 package:package:1800)
-if(KELVORA_WEB_BUILD_DIR)
-  list(APPEND suites web:web:600)
-endif()
-if(KELVORA_WINDOWS_BUILD_DIR)
-  list(APPEND suites windows:windows:1200)
-endif()
-if(KELVORA_ARM_BUILD_DIR)
-  list(APPEND suites arm:arm:1200)
-endif()
+# Every suite, whether or not this build names the other build it tests:
+# one that is not named fails each of its tests, saying how to name it.
+set(suites e2e:e2e:600 package:package:1800 web:web:600 windows:windows:1200 arm:arm:1200)
 set(here ${PROJECT_SOURCE_DIR}/tests)
 set(inputs)
 foreach(suite ${suites})

@@ -21,19 +21,43 @@ macro(kelvora_find_gtest)
 endmacro()
 
 # The other SDL 1.2 that the same binaries run on, switched to through
-# LD_LIBRARY_PATH: Debian's sdl12-compat (SDL 1.2 over SDL2), where it is
-# installed. The unit tests and the end-to-end suites run on both: once as
-# they are, once more as NAME@sdl12-compat.
-execute_process(COMMAND dpkg -L libsdl1.2-compat OUTPUT_VARIABLE compat_files
-                ERROR_QUIET RESULT_VARIABLE no_compat)
-# Only the one built for this build's architecture: a cross-build's programs
-# (Linux on ARM, under qemu) cannot load the build machine's.
-string(REGEX MATCH "[^\n]*/${CMAKE_LIBRARY_ARCHITECTURE}/([^\n]*/)?libSDL-1\\.2\\.so\\.0" compat
-       "${compat_files}")
+# LD_LIBRARY_PATH: Debian's sdl12-compat (SDL 1.2 over SDL2), in its folder
+# of this build's multiarch library folder. The unit tests and the
+# end-to-end suites run on both: once as they are, once more as
+# NAME@sdl12-compat. Asked for (ON), or installed where the build's
+# programs run (AUTO), it must be found: a build that ran its tests on one
+# SDL where two were meant would pass with half of them untested. A
+# cross-build's programs (Linux on ARM, under qemu) cannot load the build
+# machine's, and ask for none.
+set(KELVORA_SDL12_COMPAT AUTO CACHE STRING
+    "Run the tests once more on Debian's sdl12-compat: ON, OFF, or AUTO (where it is installed)")
+set_property(CACHE KELVORA_SDL12_COMPAT PROPERTY STRINGS AUTO ON OFF)
 set(KELVORA_RUNTIMES)
-if(compat)
+set(compat_package libsdl1.2-compat)
+if(NOT KELVORA_TESTS)
+  # Nothing runs on it.
+elseif(KELVORA_SDL12_COMPAT STREQUAL "AUTO" AND NOT CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-query -W "--showformat=\${db:Status-Status}" ${compat_package}
+                  OUTPUT_VARIABLE compat_status ERROR_QUIET)
+  if(compat_status MATCHES "^installed")
+    set(compat_wanted ON)
+  endif()
+elseif(NOT KELVORA_SDL12_COMPAT STREQUAL "AUTO" AND KELVORA_SDL12_COMPAT)
+  set(compat_wanted ON)
+endif()
+if(compat_wanted)
+  execute_process(COMMAND dpkg -L ${compat_package} OUTPUT_VARIABLE compat_files ERROR_QUIET)
+  string(REGEX MATCH "[^\n]*/${CMAKE_LIBRARY_ARCHITECTURE}/([^\n]*/)?libSDL-1\\.2\\.so\\.0"
+         compat "${compat_files}")
+  if(NOT compat OR NOT EXISTS "${compat}")
+    message(FATAL_ERROR
+      "sdl12-compat's libSDL-1.2.so.0 for ${CMAKE_LIBRARY_ARCHITECTURE} is not among the files "
+      "of ${compat_package}, and the tests would run on one SDL only: install it "
+      "(scripts/deps.sh test does), or configure with -DKELVORA_SDL12_COMPAT=OFF")
+  endif()
   get_filename_component(compat ${compat} DIRECTORY)
   set(KELVORA_RUNTIMES "sdl12-compat=${compat}")
+  message(STATUS "The tests run once more on sdl12-compat, from ${compat}")
 endif()
 
 # The program: runnable from the build folder, whose assets/ holds the

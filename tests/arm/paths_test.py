@@ -5,7 +5,7 @@ import unittest
 
 from kit import paths
 from kit.build import build
-from kit.qemu import QEMU, ArmBuild
+from kit.qemu import ArmBuild
 
 # qemu is slow: the random games go to this many qemu processes at once,
 # each a share of them. The class tells ctest half as many (PROCESSORS),
@@ -61,9 +61,10 @@ class Arm64PathsTest(unittest.TestCase):
     COST = 250
 
     def test_the_arm_build_plays_the_same_games(self):
+
         arm = ArmBuild(self.ARCH)
         paths.assert_same_games(self, runner([build().paths]),
-                                shared_runner([QEMU[self.ARCH], arm.paths]),
+                                shared_runner([*arm.emulator, arm.paths]),
                                 f"the {self.ARCH} build")
 
 

@@ -42,6 +42,20 @@ class MissingBuild(AssertionError):
     """What a test needs of the build is not there: a failure, never a skip."""
 
 
+# Whether the build is listing the suites (kit.register): every suite is
+# listed in every build, and one whose build this build does not name is
+# listed all the same, with that build as a folder that is not there; run,
+# each of its tests fails, saying how to name it. No check passes by
+# running nothing.
+LISTING = False
+
+
+def listing():
+    """From now on, in this process, the suites are being listed, not run."""
+    global LISTING
+    LISTING = True
+
+
 class Build:
     """A build folder's facts, each read as an attribute; one that the
     build does not have, or that names a path which is not there, fails."""
@@ -55,6 +69,8 @@ class Build:
             raise AttributeError(name)
         value = self._facts.get(name)
         if value in (None, "") and name in NAMED:
+            if LISTING:
+                return os.path.join(self.folder, "not-named", name)
             what, how = NAMED[name]
             raise MissingBuild(f"the build in {self.folder} names no {what}: configure it with "
                                f"{how}")

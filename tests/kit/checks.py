@@ -17,7 +17,7 @@ import zlib
 
 from PIL import Image
 
-from .costly import VAST_PICTURES, cmyk_jpeg, fixture
+from .costly import VAST_PICTURES, cmyk_jpeg, fixture, interlaced_png
 from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, NO_PICTURE, NO_WINDOW, OK, PICTURES,
                     RATE_CAP, caption_rate)
 from .game import PATIENCE, until
@@ -337,6 +337,9 @@ def broken_pictures():
         # Cut short in its pixels and closed with the end marker.
         "jpeg cut in its pixels and closed": (
             {"universe.jpg": jpg[: len(jpg) // 2] + b"\xff\xd9"}, EITHER),
+        # Interlaced, as some editors save a PNG for the web: its size is
+        # reckoned pass by pass.
+        "an interlaced PNG": ({"brick.png": interlaced_png("brick.png")}, PLAYS),
         # Text, Exif and the like, which the game has no use for, are no harm.
         "a PNG with text and Exif": ({"ball.png": fixture("rgba-with-text-and-exif.png")}, PLAYS),
         # Not files: opened, a FIFO waits for a writer for ever, and a

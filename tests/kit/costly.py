@@ -114,6 +114,30 @@ def cmyk_jpeg():
     return out.getvalue()
 
 
+# Adam7, the PNG interlace: each pass's first column and row, and its steps.
+ADAM7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+         (0, 1, 1, 2))
+
+
+def interlaced_png(name):
+    """One of the game's PNG pictures saved again interlaced (Adam7), as
+    some editors save one for the web; PIL writes none."""
+    from PIL import Image
+    with Image.open(os.path.join(ASSETS, name)) as image:
+        rgba = image.convert("RGBA")
+    width, height = rgba.size
+    pixels = rgba.load()
+    raw = b""
+    for x0, y0, dx, dy in ADAM7:
+        columns = range(x0, width, dx)
+        if not columns:
+            continue
+        for y in range(y0, height, dy):
+            raw += b"\0" + b"".join(bytes(pixels[x, y]) for x in columns)
+    return (b"\x89PNG\r\n\x1a\n" + png_header(width, height, 8, 6, 1)
+            + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
 def followed_by_zeros(head, length):
     """A maker of a file of head and then zeros up to length bytes: a hole
     in a sparse file, which takes no disk space."""

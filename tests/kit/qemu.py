@@ -1,8 +1,10 @@
 """The game built for Linux on ARM (scripts/arm.sh), run here under
 qemu-user: the program from the architecture's package, started from the
 package's pictures as its launcher starts it, with the architecture's own
-loader and libraries from Debian's multiarch. qemu is called by name, not
-through binfmt_misc, which the machine need not have."""
+loader and libraries from Debian's multiarch, on the oldest processor the
+package claims (the one the architecture's toolchain names for its unit
+tests). qemu is called by name, not through binfmt_misc, which the machine
+need not have."""
 import os
 import shutil
 import subprocess
@@ -54,6 +56,37 @@ class ArmBuild:
     def paths(self):
         return self.path(f"tests-{self.arch}", "kelvora_paths")
 
+    @property
+    def dbgsym(self):
+        """The package of the game's debug file, which records how each of
+        its sources was compiled."""
+        return self.path(f"kelvora-dbgsym_{self.version}_{self.arch}.deb")
+
+    @property
+    def printed(self):
+        """The paths that scripts/arm.sh printed for players, as it wrote
+        them beside the packages."""
+        with open(self.path("packages.txt")) as f:
+            return f.read().splitlines()
+
+    @property
+    def cpu(self):
+        """The processor that qemu runs the architecture's programs as: the
+        oldest the package claims, as its toolchain names it in the test
+        build's cache."""
+        with open(self.path(f"tests-{self.arch}", "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("KELVORA_QEMU_CPU:"):
+                    return line.split("=", 1)[1].strip()
+        raise MissingBuild(f"the {self.arch} test build names no processor for qemu: build it "
+                           f"again with KELVORA_ARM_BUILD_DIR={self.root} bash scripts/arm.sh "
+                           "--with-tests")
+
+    @property
+    def emulator(self):
+        """qemu-user as it runs the architecture's programs here."""
+        return [QEMU[self.arch], "-cpu", self.cpu]
+
 
 class Unpacked:
     """The package's files unpacked into a scratch folder, as dpkg would put
@@ -83,15 +116,16 @@ class Unpacked:
 
 
 class Qemu(StartBase):
-    """The ARM game under qemu-user, started from a folder of pictures as the
-    launcher starts it, with the silent sound driver that the launcher
-    gives it (the game makes no sound)."""
+    """The ARM game under qemu-user (the emulator, as ArmBuild.emulator
+    names it), started from a folder of pictures as the launcher starts it,
+    with the silent sound driver that the launcher gives it (the game makes
+    no sound)."""
 
-    def __init__(self, arch, binary, cwd, shim=None):
+    def __init__(self, arch, emulator, binary, cwd, shim=None):
         self.arch = arch
         self.binary = binary
         self.shim = shim
-        self.argv = [QEMU[arch], binary]
+        self.argv = [*emulator, binary]
         self.cwd = cwd
         self.env = {"SDL_AUDIODRIVER": "dummy"}
 
@@ -124,9 +158,11 @@ class ArmTest(WindowTest):
     @classmethod
     def setUpClass(cls):
         cls.arm = ArmBuild(cls.ARCH)
-        deb, cls.shim = cls.arm.deb, cls.arm.shim  # fails, saying what is missing
+        # Each fails, saying what is missing.
+        deb, cls.shim, cls.emulator = cls.arm.deb, cls.arm.shim, cls.arm.emulator
         super().setUpClass()
         cls.package = cls.enterClassContext(Unpacked(deb))
 
     def start_kind(self):
-        return Qemu(self.ARCH, self.package.game, self.package.pictures, self.shim)
+        return Qemu(self.ARCH, self.emulator, self.package.game, self.package.pictures,
+                    self.shim)

@@ -15,7 +15,11 @@ seconds it takes, lets `ctest -j` start the long ones first, before it has
 timed them itself. With --runtime,
 each e2e class is registered once more, named CLASS@NAME, with the SDL in
 LIBS (LD_LIBRARY_PATH). A file that does not import fails the build: a
-suite that cannot be listed cannot be run.
+suite that cannot be listed cannot be run. Every suite is listed in every
+build that has tests, the web's, Windows' and ARM's too where the build
+names no such build: run, their tests fail, saying how to make it
+(kit.build.MissingBuild), so that `ctest -L firefox` never passes having
+run nothing.
 
 A test of a class that skips, leaves a file or socket open, or lets a
 thread die with a traceback fails: a green run's output holds none."""
@@ -25,6 +29,8 @@ import inspect
 import os
 import sys
 import unittest
+
+from .build import listing
 
 FAIL_IF = ["Ran 0 tests", "skipped=", "ResourceWarning", "Exception in thread"]
 # The folder whose classes run once more on another SDL, with --runtime.
@@ -69,6 +75,7 @@ def main():
     out, build, python, *folders = args
     tests = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     os.environ["KELVORA_BUILD"] = build
+    listing()
     lines = []
     for entry in folders:
         folder, label, timeout = entry.split(":")

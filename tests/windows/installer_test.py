@@ -1,8 +1,10 @@
 """The Windows installer under Wine as players meet it: its Modern UI pages
 up to a finish page that runs the game, an install into a folder of the
-player's that a later install upgrades in place, the size it lists, and an
+player's that a later install upgrades in place, the size it lists, an
 install or uninstall beside a running game that fails, leaving what a
-second run completes."""
+second run completes, and what the install leaves for Windows and its
+Settings to read: the program's manifest and version, the uninstall
+entry, the Start menu's shortcut."""
 import os
 import re
 import shutil
@@ -12,7 +14,9 @@ import zipfile
 
 from kit.facts import OK, WIDTH
 from kit.game import until
+from kit.pixels import bricks_standing
 from kit.wine import WindowsBuild, Wine, WineTest
+from kit.winfiles import ASM, ASM_V3, manifest, shortcut, version_strings
 
 BUILD = WindowsBuild()
 KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"
@@ -31,7 +35,9 @@ def staged():
                       if not name.endswith("/"))
 
 
-class InstallerTest(WineTest):
+class InstallerCase(WineTest):
+    """A prefix with the installer's paths, where each test starts with
+    nothing installed."""
     NEEDS = ("setup", "zip")
 
     @classmethod
@@ -120,6 +126,9 @@ class InstallerTest(WineTest):
 
     def until(self, probe, what):
         return until(probe, interval=0.3, what=what)
+
+
+class InstallerTest(InstallerCase):
 
     def test_a_second_install_upgrades_a_custom_folder_in_place(self):
         self.assertEqual(self.run_windows(self.setup, "/S", "/D=" + CUSTOM), 0)
@@ -224,6 +233,73 @@ class InstallerTest(WineTest):
         window = self.until(game_window, "the game's window")
         self.server.close_request(window)
         self.until(lambda: game_window() is None, "the game's end")
+
+
+class InstalledTest(InstallerCase):
+    """What a silent install leaves, as Windows and its Settings read it."""
+
+    def from_the_start_menu(self):
+        """The bricks standing in the window of what the Start menu's
+        shortcut starts, started as the shortcut says, and the status it
+        ends with once closed."""
+        link = shortcut(self.shortcut())
+        start = Wine(self.prefix, self.unix(link.folder), link.target)
+        game = self.start(start.copy(argv=[*start.argv, *link.arguments.split()]))
+        if game.wait_window() is None:
+            return "no window", game.wait()
+        game.wait_drawn()
+        return len(bricks_standing(game.screenshot())), game.close()
+
+    def test_what_the_installer_and_the_program_carry(self):
+        self.assertEqual(self.run_windows(self.setup, "/S"), 0)
+        program = os.path.join(self.unix(DEFAULT), "kelvora.exe")
+        carried = manifest(program)
+        self.assertIsNotNone(carried, "the installed kelvora.exe has no manifest")
+        strings = version_strings(program)
+        entry = self.entry() or {}
+        uninstaller = DEFAULT + "\\uninstall.exe"
+        program_path = DEFAULT + "\\kelvora.exe"
+        # What the list of installed programs shows and does: Settings
+        # offers Modify and Repair unless told there are none.
+        values = {
+            "DisplayName": "Kelvora",
+            "DisplayVersion": BUILD.version,
+            "Publisher": "The Kelvora developers",
+            "DisplayIcon": program_path + ",0",
+            "InstallLocation": DEFAULT,
+            "UninstallString": f'"{uninstaller}"',
+            "QuietUninstallString": f'"{uninstaller}" /S _?={DEFAULT}',
+            "NoModify": 1,
+            "NoRepair": 1,
+        }
+        cases = {
+            # Windows refuses to start an unsigned program that asks for UI
+            # access; Wine starts it all the same.
+            "the rights the manifest asks": (
+                lambda: [e.attrib for e in carried.iter(ASM_V3 + "requestedExecutionLevel")],
+                [{"level": "asInvoker", "uiAccess": "false"}]),
+            # A side-by-side identity of another processor is a
+            # configuration error on Windows; Wine starts it all the same.
+            "the processor the manifest names": (
+                lambda: carried.find(ASM + "assemblyIdentity").get("processorArchitecture"),
+                "amd64"),
+            # Explorer's properties show the strings.
+            "the version Explorer shows": (
+                lambda: (strings.get("FileVersion"), strings.get("ProductVersion")),
+                (BUILD.version, BUILD.version)),
+            "the names of the uninstall entry's values": (
+                lambda: sorted(entry), sorted([*values, "EstimatedSize"])),
+            **{f"the uninstall entry's {name}": ((lambda name=name: entry.get(name)), value)
+               for name, value in values.items()},
+            # The player who opens the game from the Start menu.
+            "what the Start menu's shortcut starts": (
+                lambda: shortcut(self.shortcut()), (program_path, DEFAULT, "", program_path)),
+            "the game the Start menu's shortcut opens": (self.from_the_start_menu,
+                                                         (12, OK.code)),
+        }
+        for what, (read, expected) in cases.items():
+            with self.subTest(what):
+                self.assertEqual(read(), expected)
 
 
 if __name__ == "__main__":

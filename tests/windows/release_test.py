@@ -19,9 +19,10 @@ import pefile
 
 from kit.facts import PICTURES, SOURCE
 from kit.wine import WindowsBuild
+from kit.winfiles import ASM, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION, resources
+from kit.winfiles import ASM_V3 as SECURITY
 
 BUILD = WindowsBuild()
-RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 LICENCES = ("SDL-LGPL-2.1.txt", "libpng.txt", "libjpeg-turbo.txt", "zlib.txt")
 SDL_OUTPUT = ("stdout.txt", "stderr.txt")
 # The identifiers of the versions of Windows that a manifest says a program
@@ -32,29 +33,14 @@ SUPPORTED_OS = {
     "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 }
-ASM = "{urn:schemas-microsoft-com:asm.v1}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
-SECURITY = "{urn:schemas-microsoft-com:asm.v3}"
 
 
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
-
-
-def resources(path):
-    """A PE file's resources: {type: [(name or id, data), ...]}."""
-    pe = pefile.PE(path)
-    found = {}
-    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") \
-            else []:
-        for entry in kind.directory.entries:
-            for language in entry.directory.entries:
-                data = pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
-                found.setdefault(kind.id, []).append((entry.id or str(entry.name), data))
-    return pe, found
 
 
 class PackageTest(unittest.TestCase):
