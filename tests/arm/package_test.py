@@ -82,7 +82,7 @@ class PackageTest(unittest.TestCase):
         cls.builds = {arch: ArmBuild(arch) for arch in ARCHES}
         cls.packages = {arch: cls.enterClassContext(Unpacked(build.deb))
                         for arch, build in cls.builds.items()}
-        cls.debug = {arch: cls.enterClassContext(kit.Unpacked(build.dbgsym))
+        cls.debug = {arch: cls.enterClassContext(Unpacked(build.dbgsym))
                      for arch, build in cls.builds.items()}
 
     def test_the_command_points_a_packager_at_the_packages(self):
