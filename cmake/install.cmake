@@ -40,7 +40,7 @@ foreach(fact "TEMPLATE=${PROJECT_SOURCE_DIR}/packaging/kelvora.6.in"
         "STAGE=${CMAKE_BINARY_DIR}/man" "PROJECT_VERSION=${PROJECT_VERSION}"
         "PREFIX=${CMAKE_INSTALL_PREFIX}" "BINDIR=${CMAKE_INSTALL_BINDIR}"
         "LIBEXECDIR=${CMAKE_INSTALL_LIBEXECDIR}" "DATADIR=${CMAKE_INSTALL_DATADIR}"
-        "MANDIR=${CMAKE_INSTALL_MANDIR}")
+        "MANDIR=${CMAKE_INSTALL_MANDIR}" "KELVORA_MAN_STATUSES=${KELVORA_MAN_STATUSES}")
   string(REGEX MATCH "^[^=]*" name "${fact}")
   string(REGEX REPLACE "^[^=]*=" "" value "${fact}")
   string(APPEND man_facts "set(${name} [==[${value}]==])\n")

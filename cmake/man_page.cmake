@@ -4,7 +4,8 @@
 # which may not be the one the build was configured with, as the launcher
 # finds them beside itself. Included by the install script, which sets
 # CMAKE_INSTALL_PREFIX, with the build's TEMPLATE, STAGE (a folder of the
-# build), PROJECT_VERSION, the configured PREFIX and the install's folders
+# build), PROJECT_VERSION, the exit statuses' entries (KELVORA_MAN_STATUSES,
+# from their table), the configured PREFIX and the install's folders
 # BINDIR, LIBEXECDIR, DATADIR and MANDIR, each relative to the prefix or
 # absolute.
 function(kelvora_installed out dir)

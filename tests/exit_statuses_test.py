@@ -12,6 +12,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -105,7 +106,16 @@ class ExitStatusesTest(unittest.TestCase):
                 self.assertIn(f"return {status.name};", main)
 
     def test_the_manual_page_tells_each_status_as_the_table_does(self):
-        section = read(os.path.join(build().folder, "kelvora.6")).split(".SH EXIT STATUS\n", 1)[1]
+        # The page is written as the game is installed.
+        game = os.path.join(build().folder, "kelvora")
+        if not os.path.exists(game):
+            self.skipTest("this build made no game to install (a build of the unit tests alone)")
+        with tempfile.TemporaryDirectory(prefix="kelvora-man-") as prefix:
+            env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
+            subprocess.run(["cmake", "--install", build().folder, "--prefix", prefix], env=env,
+                           check=True, capture_output=True, timeout=120)
+            page = read(os.path.join(prefix, "share", "man", "man6", "kelvora.6"))
+        section = page.split(".SH EXIT STATUS\n", 1)[1]
         for status in STATUSES:
             with self.subTest(status):
                 self.assertIn(f".TP\n.B {status.code}\n{status.manual}\n", section)
