@@ -22,7 +22,9 @@
 #   scripts/release.sh                the release, into dist/VERSION/
 #   scripts/release.sh --source DIR   only the source tarball and the Debian
 #                                     source package, of the tracked files as
-#                                     they are (committed or not), into DIR
+#                                     they are (committed or not), into DIR:
+#                                     the release's own where they are as
+#                                     committed
 # The builds go in build-release/ (their logs in build-release/logs/).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -84,6 +86,8 @@ if [ "${1:-}" = --source ]; then
   GIT_INDEX_FILE="$index" git add -u
   tree="$(GIT_INDEX_FILE="$index" git write-tree)"
   rm -f "$index"
+  # The commit itself where they are as committed, stamped with its time.
+  [ "$tree" != "$(git rev-parse 'HEAD^{tree}')" ] || tree=HEAD
   sources "$tree" "$out" "$out/.source"
   rm -rf "$out/.source"
   ls "$out"

@@ -3,6 +3,7 @@ only of a clean tree whose version places agree, and says why it makes
 none. The tarball, as one who downloads it has it, unpacked where no git
 repository is, with no network, configures as the README says, builds the
 game and its unit tests, and passes them."""
+import hashlib
 import os
 import shutil
 import subprocess
@@ -15,6 +16,8 @@ from kit.facts import SOURCE
 from kit.procs import offline
 
 VERSION = build().version
+ARCH = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                      check=True).stdout.strip()
 
 
 class SourceTarballTest(unittest.TestCase):
@@ -101,6 +104,52 @@ class ReleaseRefusalTest(unittest.TestCase):
                 self.assertIn("release.sh: no release: ", done.stderr)
                 self.assertIn(said, done.stderr)
                 self.assertFalse(os.path.exists(os.path.join(clone, "dist")))
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class ReproducibleSourceTest(unittest.TestCase):
+    """Two clones of this one's commit at two paths: the release's source
+    files come out the same, byte for byte, and so does the Debian package
+    built from them in two folders of different names."""
+
+    COST = 40
+
+    def test_two_clones_give_the_same_files(self):
+        scratch = tempfile.mkdtemp(prefix="kelvora-reproducible-")
+        self.addCleanup(shutil.rmtree, scratch, True)
+        made = {}
+        for clone in ("a", "another-clone"):
+            path = os.path.join(scratch, clone)
+            subprocess.run(["git", "clone", "-q", SOURCE, path], check=True,
+                           capture_output=True)
+            out = os.path.join(path, "build", "source")
+            done = subprocess.run(["bash", os.path.join(path, "scripts", "release.sh"),
+                                   "--source", out], capture_output=True, text=True,
+                                  timeout=300)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            dsc = [name for name in os.listdir(out) if name.endswith(".dsc")]
+            self.assertEqual(len(dsc), 1, os.listdir(out))
+            tree = os.path.join(out, "unpacked-in-" + clone)
+            unpacked = subprocess.run(["dpkg-source", "-x", dsc[0], tree], cwd=out,
+                                      capture_output=True, text=True, timeout=120)
+            self.assertEqual(unpacked.returncode, 0, unpacked.stdout + unpacked.stderr)
+            built = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b", "-Pnocheck"],
+                                   cwd=tree, capture_output=True, text=True, timeout=900,
+                                   env=dict(os.environ, DEB_BUILD_OPTIONS="nocheck parallel=4"))
+            self.assertEqual(built.returncode, 0, built.stdout[-3000:] + built.stderr[-3000:])
+            made[clone] = {name: digest(os.path.join(out, name)) for name in os.listdir(out)
+                           if name.endswith((".tar.gz", ".dsc", ".tar.xz", ".deb"))}
+        names = sorted(made["a"])
+        self.assertEqual([n for n in names if n.endswith(".deb") and "dbgsym" not in n],
+                         [f"kelvora_{kit.package_version()}_{ARCH}.deb"])
+        self.assertEqual(len(names), 6, names)  # tarball, orig, dsc, debian.tar.xz, two debs
+        self.assertEqual(sorted(made["another-clone"]), names)
+        differing = [n for n in names if made["a"][n] != made["another-clone"][n]]
+        self.assertEqual(differing, [], "not the same from the two clones")
 
 
 if __name__ == "__main__":
