@@ -40,7 +40,7 @@ LAYOUT = """(view => {
           line: line.getClientRects().length ? box(line) : null};
 })(VIEW)"""
 NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
-FOCUSED = "document.activeElement ? document.activeElement.id || document.activeElement.localName : null"
+FOCUSED = "(e => e ? e.id || e.localName : null)(document.activeElement)"
 # The keys a browser needs, each sent to the page as its keyboard would: as
 # key, code, the modifiers held. None may have its default action cancelled
 # or reach the game.
@@ -61,7 +61,8 @@ SEND_KEYS = """(keys => keys.map(([key, code, mods]) => {
 FOCUS_RING = """(e => {
   const s = getComputedStyle(e);
   return {visible: e.matches(":focus-visible"), style: s.outlineStyle, width: s.outlineWidth,
-          colour: s.outlineColor, background: getComputedStyle(document.documentElement).backgroundColor};
+          colour: s.outlineColor,
+          background: getComputedStyle(document.documentElement).backgroundColor};
 })(document.activeElement)"""
 
 

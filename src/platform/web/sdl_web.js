@@ -23,6 +23,9 @@
 // - SDL_WaitEvent is missing. It becomes what it is in SDL 1.2 on the
 //   desktop, a poll every 10 ms until an event comes, with the browser
 //   given its turn in between, as SDL_Delay gives it.
+// - Emscripten's preload decodes the packed pictures through blob: URLs,
+//   which a host's security policy may refuse; they are decoded from their
+//   bytes instead, onto a canvas as Emscripten draws them.
 // - Emscripten's SDL hears of the page going away through "unload", which
 //   keeps browsers from putting the page in their back/forward cache. It
 //   hears "pagehide" instead, and only when the page is not kept there: a
@@ -141,8 +144,8 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraReadableCanvases',
-                          '$kelvoraPictures'],
+  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels',
+                          '$kelvoraReadableCanvases', '$kelvoraPictures'],
   SDL_DisplayFormat: function(surf) {
     var copy = _SDL_ConvertSurface(surf, 0, 0);
     if (!copy) return 0;
