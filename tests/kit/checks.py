@@ -17,7 +17,7 @@ import zlib
 
 from PIL import Image
 
-from .costly import VAST_PICTURES, cmyk_jpeg, fixture
+from .costly import VAST_PICTURES, cmyk_jpeg, fixture, jpeg_segments
 from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, NO_PICTURE, NO_WINDOW, OK, PICTURES,
                     RATE_CAP, caption_rate)
 from .game import PATIENCE, until
@@ -309,13 +309,21 @@ def broken_pictures():
     ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)
     forged_png = png[:8] + struct.pack(">I", 13) + ihdr + \
         struct.pack(">I", zlib.crc32(ihdr)) + png[33:]
-    sof = jpg.index(b"\xff\xc0")
+    # Its frame header, baseline (SOF0) or progressive (SOF2), and where its
+    # headers end and the first scan begins.
+    sof = first_scan = 2
+    for marker, part in jpeg_segments(jpg):
+        if marker in (0xC0, 0xC2):
+            sof = first_scan
+        if marker == 0xDA:
+            break
+        first_scan += len(part)
     forged_jpg = jpg[:sof + 5] + struct.pack(">HH", 60000, 60000) + jpg[sof + 9:]
     return {
         "empty png": ({"ball.png": b""}, FAILS),
         "empty jpeg": ({"universe.jpg": b""}, FAILS),
         "truncated png": ({"brick.png": png[: len(png) // 2]}, FAILS),
-        "truncated jpeg": ({"universe.jpg": jpg[:300]}, FAILS),
+        "truncated jpeg": ({"universe.jpg": jpg[:(sof + first_scan) // 2]}, FAILS),
         # Cut short in its pixels: a library may draw the rest grey.
         "jpeg cut in its pixels": ({"universe.jpg": jpg[: len(jpg) // 2]}, EITHER),
         "random bytes": ({"board.png": bytes(rng.randrange(256) for _ in range(300))}, FAILS),
