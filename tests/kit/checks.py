@@ -3,7 +3,7 @@ and run against every start kind: the built game, the installed launcher,
 kelvora.exe under Wine, the page in a browser engine. A suite mixes in the
 checks that its start kind can meet and says how its game starts:
 
-    class WinePlayTest(kit.PlayChecks, kit.EndingChecks, WineSuite): ...
+    class WinePlayTest(PlayChecks, EndingChecks, WineSuite): ...
 
 Every check waits for what it looks for, with a bound that only a machine
 far slower than any player's reaches; none of them measures speed. A fourth
@@ -17,7 +17,7 @@ import zlib
 
 from PIL import Image
 
-from .costly import VAST_PICTURES, cmyk_jpeg, fixture, interlaced_png
+from .costly import VAST_PICTURES, cmyk_jpeg, fixture, interlaced_png, jpeg_segments
 from .facts import (ASSETS, CAPTION, CAPTION_PATTERN, CYAN, NO_PICTURE, NO_WINDOW, OK, PICTURES,
                     RATE_CAP, caption_rate)
 from .game import PATIENCE, until
@@ -73,7 +73,7 @@ class Played:
     picture is shown; the game has screenshot() (the game's 480 by 640
     pixels), key(), keydown(), keyup() with X key names, and caption();
     started with frames, also frames() and captions(): the game's own
-    account of each frame it drew, in the shape kit.read_draw_log gives,
+    account of each frame it drew, in the shape read_draw_log gives,
     and of each caption it set, so that a check holds what the game did
     however late a busy machine lets the test look."""
 
@@ -308,13 +308,21 @@ def broken_pictures():
     ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)
     forged_png = png[:8] + struct.pack(">I", 13) + ihdr + \
         struct.pack(">I", zlib.crc32(ihdr)) + png[33:]
-    sof = jpg.index(b"\xff\xc0")
+    # Its frame header, baseline (SOF0) or progressive (SOF2), and where its
+    # headers end and the first scan begins.
+    sof = first_scan = 2
+    for marker, part in jpeg_segments(jpg):
+        if marker in (0xC0, 0xC2):
+            sof = first_scan
+        if marker == 0xDA:
+            break
+        first_scan += len(part)
     forged_jpg = jpg[:sof + 5] + struct.pack(">HH", 60000, 60000) + jpg[sof + 9:]
     return {
         "empty png": ({"ball.png": b""}, FAILS),
         "empty jpeg": ({"universe.jpg": b""}, FAILS),
         "truncated png": ({"brick.png": png[: len(png) // 2]}, FAILS),
-        "truncated jpeg": ({"universe.jpg": jpg[:300]}, FAILS),
+        "truncated jpeg": ({"universe.jpg": jpg[:(sof + first_scan) // 2]}, FAILS),
         # Cut short in its pixels: a library may draw the rest grey.
         "jpeg cut in its pixels": ({"universe.jpg": jpg[: len(jpg) // 2]}, EITHER),
         "random bytes": ({"board.png": bytes(rng.randrange(256) for _ in range(300))}, FAILS),

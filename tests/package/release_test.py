@@ -145,7 +145,7 @@ class ReproducibleSourceTest(unittest.TestCase):
                            if name.endswith((".tar.gz", ".dsc", ".tar.xz", ".deb"))}
         names = sorted(made["a"])
         self.assertEqual([n for n in names if n.endswith(".deb") and "dbgsym" not in n],
-                         [f"kelvora_{kit.package_version()}_{ARCH}.deb"])
+                         [f"kelvora_{build().package_version}_{ARCH}.deb"])
         self.assertEqual(len(names), 6, names)  # tarball, orig, dsc, debian.tar.xz, two debs
         self.assertEqual(sorted(made["another-clone"]), names)
         differing = [n for n in names if made["a"][n] != made["another-clone"][n]]

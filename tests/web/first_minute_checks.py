@@ -3,17 +3,24 @@ engine's suite runs in a class of its own: the page while the game loads
 (seen, said, and no key or tap counted before the game can take it), a kept
 build that heals when the browser's storage loses it, each failure to keep
 offline play said on the page, the page under a strict security policy,
-offline too, Back and Forward, and the page's landmarks and names.
+offline too, Back and Forward, the page's landmarks and names, and one table
+of the first minute's moments: half a file sent, a file trickled, a file
+held, each broken site, a finger that launches and slides on, and the
+visits that find a new build.
 
 Each test serves a copy of the site at an address of its own."""
 import base64
+import functools
 import hashlib
 import os
+import re
 
 import sites
-from app_checks import CONTROLLED, HOW, LINE, NOT_KEPT, WORKER, AppPages
+from app_checks import (BUILD_MARK, CONTROLLED, ERROR_PAGE, HOW, LINE, NOT_KEPT, READY,
+                        WORKER, AppPages)
 from kit.checks import BALL_START, PADDLE_START
 from kit.drawlog import ball_in, paddle_in
+from kit.facts import NO_PICTURE
 from kit.pages import RUNNING, DrawLog
 from kit.pixels import ball_centre
 from webbuild import SITE, require
@@ -77,6 +84,41 @@ TEXTS = """(() => {
   }
   return found;
 })()"""
+
+# Put into a page's head: every text its line shows and the loading bar's
+# share then, by the page's clock (ms): [[when, text, share], ...] in
+# window.kelvoraLines. And, once the tab's session says so, the kept build's
+# registration answered only when the test lets it (kelvoraLetRegister()).
+MOMENTS_HOOK = """<script>
+document.addEventListener("DOMContentLoaded", function () {
+  var line = document.getElementById("how"), bar = document.getElementById("bar");
+  var done = document.getElementById("done");
+  function note() {
+    var whole = bar.getBoundingClientRect().width - 2;  // within its border
+    window.kelvoraLines.push([performance.now(), line.textContent,
+                              whole > 0 ? done.getBoundingClientRect().width / whole : null]);
+  }
+  window.kelvoraLines = [];
+  note();
+  new MutationObserver(note).observe(line, {childList: true, characterData: true, subtree: true});
+});
+if (sessionStorage.getItem("kelvoraHoldRegister") && navigator.serviceWorker) {
+  var register = navigator.serviceWorker.register;
+  var let_ = new Promise(function (resolve) { window.kelvoraLetRegister = resolve; });
+  navigator.serviceWorker.register = function () {
+    return register.apply(this, arguments).then(function (registration) {
+      return let_.then(function () { return registration; });
+    });
+  };
+}
+</script>
+"""
+LINES = "window.kelvoraLines || []"
+STILL = "Still loading the game"
+STALLED_S = 8
+# Each loading percentage said as the page says it.
+PERCENT = re.compile(r"(?:Still l|L)oading the game\.\.\. (\d+)%")
+LOADING_SHOWN = "getComputedStyle(document.getElementById('loading')).display !== 'none'"
 
 
 class FirstMinuteChecks(AppPages):
@@ -297,3 +339,197 @@ class FirstMinuteChecks(AppPages):
         self.assertTrue(name and "Kelvora" in name, name)
         self.assertEqual(page.evaluate("document.getElementById('canvas').getAttribute('role')"),
                          "img")
+
+    # The first minute's moments: what a player meets while the game loads
+    # (half a file sent, a file trickling in, a file held), on a site that
+    # is broken, with a finger, and at a visit that finds a new build.
+    # Each moment is a site and what the page must do with it.
+
+    def moments_site(self):
+        site = sites.Site(self.PAGE_HOOK + MOMENTS_HOOK)
+        self.addCleanup(site.close)
+        return site
+
+    def lines(self, page):
+        return page.evaluate(LINES)
+
+    def moment_half_sent(self):
+        # Half the wasm there and the pictures held: a quarter of the whole,
+        # in the line and in the bar alike.
+        site = self.moments_site()
+        rest = site.hold_after("index.wasm", 0.5)
+        pictures = site.hold("index.data")
+        page = self.tab()
+        page.navigate(site.url)
+
+        # Half of it is the byte before the middle or the middle.
+        def quarter():
+            for _, text, share in self.lines(page):
+                percent = PERCENT.fullmatch(text)
+                if percent and int(percent.group(1)) in (24, 25):
+                    return int(percent.group(1)), share
+        percent, share = self.until(quarter, "the line says a quarter has arrived",
+                                    said=lambda: self.line(page))
+        self.assertTrue(page.evaluate(LOADING_SHOWN), "the loading bar is not shown")
+        self.assertAlmostEqual(share, percent / 100, delta=0.02, msg="the bar is not at a quarter")
+        rest.set()
+        pictures.set()
+        self.until(lambda: page.evaluate(RUNNING), "the game starts")
+        self.until(lambda: self.line(page) == HOW, "the line on how to play",
+                   said=lambda: self.line(page))
+        self.assertFalse(page.evaluate(LOADING_SHOWN), "the loading bar stays over the game")
+
+    def moment_trickled(self):
+        # Bytes that keep coming, past the time a stall is said after: the
+        # page never says it is still loading.
+        site = self.moments_site()
+        site.trickle("index.wasm", 14, 1.0)
+        page = self.tab()
+        page.navigate(site.url)
+        self.until(lambda: page.evaluate(RUNNING), "the game starts")
+        lines = self.lines(page)
+        self.assertGreater(lines[-1][0] - lines[0][0], (STALLED_S + 2) * 1000,
+                           "the wasm arrived before a stall could be said")
+        self.assertEqual([t for _, t, _ in lines if t.startswith(STILL)], [],
+                         "said to be still loading while bytes came")
+        for _, text, share in lines:
+            percent = PERCENT.fullmatch(text)
+            if percent and share is not None:
+                self.assertAlmostEqual(share, int(percent.group(1)) / 100, delta=0.02, msg=text)
+
+    def moment_held(self):
+        # The pictures held: the stall is said once nothing has come for a
+        # while, and not before.
+        site = self.moments_site()
+        pictures = site.hold("index.data")
+        page = self.tab()
+        page.navigate(site.url)
+        self.until(lambda: any(t.startswith(STILL) for _, t, _ in self.lines(page)),
+                   "the line says the game is still loading", timeout=STALLED_S * 5,
+                   said=lambda: self.lines(page))
+        lines = self.lines(page)
+        still = next(k for k, (_, t, _) in enumerate(lines) if t.startswith(STILL))
+        waited = (lines[still][0] - lines[still - 1][0]) / 1000
+        self.assertGreaterEqual(waited, STALLED_S - 0.1, "the stall said too soon")
+        self.assertLessEqual(waited, STALLED_S * 2, "the stall said too late")
+        pictures.set()
+        self.until(lambda: self.line(page) == HOW, "the line on how to play",
+                   said=lambda: self.line(page))
+
+    def moment_broken(self, breaks, why):
+        # The failure said in the line, and the loading bar gone from the game.
+        site = self.moments_site()
+        breaks(site)
+        page = self.tab()
+        page.navigate(site.url)
+        self.until(lambda: self.line(page).startswith("Kelvora stopped"), "the failure said",
+                   said=lambda: self.line(page))
+        self.assertEqual(self.line(page), why)
+        self.assertFalse(page.evaluate(LOADING_SHOWN), "the loading bar stays over the failure")
+
+    def moment_launching_finger_slides(self):
+        # The finger that launches the ball, slid across the middle of the
+        # game and held there, steers nothing.
+        site = self.moments_site()
+        page = self.tab()
+        page.phone(390, 844)
+        page.navigate(site.url)
+        self.until(lambda: self.line(page).startswith("Tap"), "the line on how to play",
+                   said=lambda: self.line(page))
+        log = DrawLog(page)
+        x, y, w, h = page.evaluate("(() => { const r = document.getElementById('canvas')"
+                                   ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+        page.touch("touchStart", (x + w * 0.1, y + h * 0.6, 1))
+        for step in range(1, 6):
+            page.touch("touchMove", (x + w * (0.1 + 0.16 * step), y + h * 0.6, 1))
+        frames = self.until(lambda: (lambda f: len(f) > 30 and f)(log.frames()),
+                            "thirty frames with the finger held")
+        page.touch("touchEnd")
+        self.assertNotEqual({ball_in(f) for f in frames[1:]}, {BALL_START}, "no launch")
+        self.assertEqual([k for k in log.keys() if k[2] != " "], [], "the launching finger steered")
+        self.assertEqual({paddle_in(f) for f in log.frames()}, {PADDLE_START})
+
+    def kept_site(self):
+        """A site whose build is kept, and the tab that kept it."""
+        site = self.moments_site()
+        page = self.visit(site)
+        self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
+        return site, page
+
+    def moment_new_build_heard_of_in_play(self):
+        # A new build kept beside a game in play, and the next visit's
+        # registration answered once that visit's game is in play: the game
+        # goes on, and the new build waits for the next game.
+        site, page = self.kept_site()
+        site.rebuild(2)
+        release = site.hold("service-worker.js")
+        self.visit(site, page)
+        self.assert_plays(page, "the kept build")
+        release.set()
+        self.until(lambda: self.line(page) == READY and page.evaluate(WORKER)["waiting"],
+                   "the new build waits", said=lambda: self.line(page))
+        page.evaluate("sessionStorage.setItem('kelvoraHoldRegister', '1'), true")
+        self.visit(site, page)
+        self.until(lambda: self.line(page) == HOW, "the line on how to play",
+                   said=lambda: self.line(page))
+        page.evaluate("window.kelvoraStayed = true")
+        self.assert_plays(page, "the next visit")
+        page.evaluate("kelvoraLetRegister(), true")
+
+        def over():
+            if page.evaluate("window.kelvoraStayed !== true"):
+                return "started again"
+            return self.line(page) == READY and "waits"
+        self.assertEqual(self.until(over, "the new build heard of"), "waits",
+                         "the game in play was taken away")
+        self.assertIsNone(page.evaluate(BUILD_MARK))
+
+    def moment_update_fails(self):
+        # A new build that cannot be kept beside a kept one: offline play is
+        # still kept, and the line says nothing of it.
+        site, page = self.kept_site()
+        kept = self.kept(page)
+        site.rebuild(2)
+        site.answer("index.data", 404, b"<!doctype html><title>404</title>")
+        site.forget()
+        self.visit(site, page)
+
+        def tried():
+            worker = page.evaluate(WORKER)
+            return site.asked("index.data") and not worker["installing"]
+        self.until(tried, "the new build is tried")
+        self.assert_plays(page, "the kept build")
+        self.assertEqual(self.kept(page), kept, "the kept build changed")
+        self.assertEqual(self.line(page), HOW, "the page was told offline play is not kept")
+
+    def broken_sites(self):
+        """Each way a site can be broken, and what the line says of it."""
+        def cut_pictures(site):
+            site.write("index.data", site.read("index.data")[:200])
+        return {
+            "pictures cut short": (cut_pictures, NO_PICTURE.page),
+            "pictures missing": (lambda site: site.answer("index.data", 404, b"Not found"),
+                                 "Kelvora stopped: the page could not be loaded."),
+            "game missing": (lambda site: site.answer("index.wasm", 404, b"Not found"),
+                             "Kelvora stopped: the page could not be loaded."),
+            "game that does not compile": (
+                lambda site: site.answer("index.wasm", 200, ERROR_PAGE, "application/wasm"),
+                "Kelvora stopped: the browser could not run it."),
+        }
+
+    def test_the_first_minute_s_moments(self):
+        moments = {
+            "half of a file sent": self.moment_half_sent,
+            "a file trickled": self.moment_trickled,
+            "a file held": self.moment_held,
+            **{f"a broken site: {what}": functools.partial(self.moment_broken, breaks, why)
+               for what, (breaks, why) in self.broken_sites().items()},
+            "a new build heard of with a game in play": self.moment_new_build_heard_of_in_play,
+            "a new build that fails to be kept": self.moment_update_fails,
+        }
+        if self.browser.TOUCH:
+            moments["the launching finger slid across the middle"] = \
+                self.moment_launching_finger_slides
+        for what, moment in moments.items():
+            with self.subTest(what):
+                moment()

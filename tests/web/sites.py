@@ -1,7 +1,8 @@
 """A copy of the built site served from loopback as a web host serves it,
 which a test may redeploy, break, slow down and listen to: every request is
-logged, an answer can be held back until the test lets it go, and a file
-can be answered with anything (an error page, a 404)."""
+logged, an answer can be held back until the test lets it go (whole, or
+after a share of it), a file can trickle in, and a file can be answered
+with anything (an error page, a 404)."""
 import functools
 import hashlib
 import http.server
@@ -12,6 +13,7 @@ import shutil
 import subprocess
 import tempfile
 import threading
+import time
 
 from webbuild import SITE, WEB_BUILD
 
@@ -53,6 +55,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             site.requests.append(path)
             held = site.held.get(path)
             answer = site.answers.get(path)
+            paced = site.paced.get(path)
+        if paced is not None and answer is None:
+            return self.send_paced(path, paced)
         if held is not None:
             held.wait(120)
         if answer is None:
@@ -66,6 +71,27 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+
+    def send_paced(self, path, paced):
+        """The file in pieces, as a slow network brings it: each piece is sent
+        once its event is set, or its pause has passed."""
+        with open(os.path.join(self.directory, path.lstrip("/") or "index.html"), "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        at = 0
+        try:
+            for size, wait in paced(len(body)):
+                self.wfile.write(body[at:at + size])
+                self.wfile.flush()
+                at += size
+                wait()
+            self.wfile.write(body[at:])
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
 
 class Site:
@@ -90,6 +116,7 @@ class Site:
         self.posts = []
         self.requests = []
         self.held = {}
+        self.paced = {}
         self.answers = {}
         self.httpd = None
         self.port = port
@@ -170,6 +197,21 @@ class Site:
         with self.lock:
             self.held["/" + name] = event
         return event
+
+    def hold_after(self, name, share):
+        """Sends that share of a file at once, and holds the rest back until
+        the event returned is set."""
+        event = threading.Event()
+        with self.lock:
+            self.paced["/" + name] = lambda size: [(int(size * share), lambda: event.wait(120))]
+            self.held["/" + name] = event
+        return event
+
+    def trickle(self, name, pieces, pause):
+        """Sends a file in pieces, one every pause seconds."""
+        with self.lock:
+            self.paced["/" + name] = lambda size: [
+                (size // pieces, functools.partial(time.sleep, pause))] * (pieces - 1)
 
     def answer(self, name, status, body, kind="text/html"):
         """From now on the file is answered with this; None: as it is."""

@@ -34,20 +34,42 @@
 // (tests/web/draw_log.js), which is told of them here; a player's page
 // brings none, and its frames pay one test each for it.
 mergeInto(LibraryManager.library, {
-  // Rewrites every pixel of a surface's canvas with `change(rgba, i)`, i
-  // being the index of a pixel's red byte, and brings the surface's pixel
-  // buffer up to date from it, as IMG_Load leaves it.
+  // Rewrites the pixels of a surface's canvas with `change(words, i)`,
+  // words being the pixels as 32-bit words (red in the low byte, alpha in
+  // the high one, as every browser's byte order has them), true where it
+  // changed pixel i; a rewrite that changes a pixel brings the surface's
+  // pixel buffer up to date, as IMG_Load leaves it, and one that changes
+  // none writes nothing back. The pixels are read back from the canvas,
+  // unless SDL_DisplayFormat has just handed them over with its copy.
   $kelvoraRewritePixels__deps: ['$SDL', 'SDL_LockSurface'],
   $kelvoraRewritePixels: function(surf, change) {
     var data = SDL.surfaces[surf];
-    var image = data.ctx.getImageData(0, 0, data.width, data.height);
-    var rgba = image.data;
-    for (var i = 0; i < rgba.length; i += 4) {
-      change(rgba, i);
+    var image = data.kelvoraPixels || data.ctx.getImageData(0, 0, data.width, data.height);
+    delete data.kelvoraPixels;
+    var words = new Uint32Array(image.data.buffer, image.data.byteOffset, image.data.length / 4);
+    var changed = false;
+    for (var i = 0; i < words.length; i++) {
+      if (change(words, i)) changed = true;
     }
+    if (!changed) return;
     data.ctx.putImageData(image, 0, 0);
     _SDL_LockSurface(surf);
     data.locked--;
+  },
+
+  // Whether a loaded picture has no see-through pixel: a JPEG has none,
+  // and any other is asked of its pixels as IMG_Load's lock read them.
+  $kelvoraOpaque__deps: ['$SDL'],
+  $kelvoraOpaque: function(surf) {
+    var data = SDL.surfaces[surf];
+    if (/^load:.*\.jpe?g$/i.test(data.source)) return true;
+    if (!data.image) return false;
+    var words = new Uint32Array(data.image.data.buffer, data.image.data.byteOffset,
+                                data.image.data.length / 4);
+    for (var i = 0; i < words.length; i++) {
+      if (words[i] < 0xff000000) return false;
+    }
+    return true;
   },
 
   // Runs once as the script starts, before SDL makes any canvas. The names
@@ -144,13 +166,25 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels',
-                          '$kelvoraReadableCanvases', '$kelvoraPictures'],
+  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraOpaque',
+                            '$kelvoraReadableCanvases', '$kelvoraPictures'],
   SDL_DisplayFormat: function(surf) {
     var copy = _SDL_ConvertSurface(surf, 0, 0);
     if (!copy) return 0;
-    kelvoraRewritePixels(copy, function(rgba, i) {
-      rgba[i + 3] = 255;
+    // A picture with no see-through pixel (a JPEG, an opaque PNG) is
+    // copied as it is: the copy is opaque already, and its pixels, read
+    // back and rewritten, would cost the start a long task for nothing.
+    // They are handed to the colour key that the game sets next, which
+    // then reads nothing back either; its pixel buffer is filled, as any
+    // surface's, when it is locked.
+    if (kelvoraOpaque(surf)) {
+      SDL.surfaces[copy].kelvoraPixels = SDL.surfaces[surf].image;
+      return copy;
+    }
+    kelvoraRewritePixels(copy, function(words, i) {
+      if (words[i] >= 0xff000000) return false;
+      words[i] |= 0xff000000;
+      return true;
     });
     return copy;
   },
@@ -158,14 +192,15 @@ mergeInto(LibraryManager.library, {
   SDL_SetColorKey__deps: ['$kelvoraRewritePixels'],
   SDL_SetColorKey: function(surf, flag, key) {
     if (!surf || !(flag & 0x00020000 /* SDL_SRCCOLORKEY */)) return 0;
-    // SDL_MapRGB gives red in the low byte, then green, then blue.
-    var r = key & 0xff;
-    var g = (key >> 8) & 0xff;
-    var b = (key >> 16) & 0xff;
-    kelvoraRewritePixels(surf, function(rgba, i) {
-      if (rgba[i] === r && rgba[i + 1] === g && rgba[i + 2] === b) {
-        rgba[i + 3] = 0;
-      }
+    // SDL_MapRGB gives red in the low byte, then green, then blue, as the
+    // words of a rewrite hold them; a keyed pixel keeps its colour, with
+    // no alpha.
+    var rgb = key & 0xffffff;
+    kelvoraRewritePixels(surf, function(words, i) {
+      var word = words[i];
+      if ((word & 0xffffff) !== rgb || word === rgb) return false;
+      words[i] = rgb;
+      return true;
     });
     return 0;
   },
