@@ -30,7 +30,8 @@
       words = now;
       page.say(words, figure);
     }
-    figure.textContent = Math.floor(whole * 100) + "%";
+    var figured = Math.floor(whole * 100) + "%";
+    if (figure.textContent !== figured) figure.textContent = figured;
   }
   function arrival(name, bytes, total, whole) {
     var part = arrived[name];
