@@ -151,6 +151,7 @@
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function (bytes) {
           arrival("wasm", bytes.byteLength, size, true);
+          handOver(bytes);
           return bytes;
         });
       }
@@ -169,10 +170,26 @@
             at += chunk.length;
           });
           arrival("wasm", got, size, true);
+          handOver(bytes);
           return bytes.buffer;
         });
       })();
     });
+  }
+
+  // On a first visit the worker keeps the files the page has fetched; an
+  // engine with no HTTP cache for it to take them from (WebKit's) would
+  // download them again. The wasm, the largest, the page hands over: the
+  // worker takes it from here, checked as any file it keeps, and then
+  // throws this away. It is asked for the build once this is done.
+  var handedOver = Promise.resolve();
+  function handOver(bytes) {
+    if (!window.caches || !("serviceWorker" in navigator) || navigator.serviceWorker.controller) {
+      return;
+    }
+    handedOver = caches.open("arrived").then(function (cache) {
+      return cache.put("index.wasm", new Response(bytes));
+    }).catch(function () {});
   }
 
   // On a touch screen a finger held on the left or right half of the game
@@ -303,21 +320,22 @@
       cannotKeep("this browser does not keep it at this address.");
       return;
     }
-    navigator.serviceWorker.register("service-worker.js", {updateViaCache: "none"})
-        .then(function (registration) {
-          worker.registration = registration;
-          // A build kept on an earlier visit is this visit's, unless a game
-          // is already in play.
-          if (!inPlay && takeUp()) return;
-          if (registration.waiting && navigator.serviceWorker.controller) readyToTakeUp();
-          if (registration.installing) watch(registration.installing);
-          registration.addEventListener("updatefound", function () {
-            watch(registration.installing);
-          });
-        }, function () {
-          // Served as anything but JavaScript, or not at all.
-          cannotKeep("the host serves its worker wrongly.");
-        });
+    handedOver.then(function () {
+      return navigator.serviceWorker.register("service-worker.js", {updateViaCache: "none"});
+    }).then(function (registration) {
+      worker.registration = registration;
+      // A build kept on an earlier visit is this visit's, unless a game
+      // is already in play.
+      if (!inPlay && takeUp()) return;
+      if (registration.waiting && navigator.serviceWorker.controller) readyToTakeUp();
+      if (registration.installing) watch(registration.installing);
+      registration.addEventListener("updatefound", function () {
+        watch(registration.installing);
+      });
+    }, function () {
+      // Served as anything but JavaScript, or not at all.
+      cannotKeep("the host serves its worker wrongly.");
+    });
   }
   document.getElementById("new-game").addEventListener("click", function () {
     if (!takeUp()) location.reload();
