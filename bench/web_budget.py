@@ -4,9 +4,13 @@ what CPU cost it runs in headless Chromium, beside the desktop build in
 Xvfb, and how long it takes to build.
 
   bench/web_budget.py [--web-build DIR] [--build DIR] [--seconds N] [--rebuild]
+                      [--visits-only] [--engines chromium,firefox,webkit]
 
 Download: each file of the site, plain and gzipped (level 9), and what a
-first visit moves: the files the service worker keeps, and the worker. Frame gaps:
+first visit moves in each engine, a fresh profile each: every request the
+site is asked, the files the service worker keeps and the worker, and what
+else the engine fetches by itself (Chromium, the manifest's icon), each
+file's bytes as many times as it was asked for. Frame gaps:
 the game sleeps once a frame with SDL_Delay, which the browser serves with a
 timer, so the moments those timers fire are the frames. CPU: all of
 Chromium's processes together (browser, renderer, GPU, utility), read per
@@ -25,12 +29,19 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
+import http.server  # noqa: E402
+import threading  # noqa: E402
+import functools  # noqa: E402
+
 import cpu_budget  # noqa: E402
-from kit import chromium  # noqa: E402
+from kit import chromium, firefox, webkit  # noqa: E402
 from kit.facts import SOURCE  # noqa: E402
 from kit.game import running  # noqa: E402
-from kit.pages import Site  # noqa: E402
+from kit.pages import QuietHandler, Site  # noqa: E402
 from kit.starts import Built  # noqa: E402
+
+ENGINES = {e.NAME: e for e in (chromium.Chromium, firefox.Firefox, webkit.WebKit)}
+CONTROLLED = "navigator.serviceWorker.controller !== null"
 # Installed before the page's own scripts: notes when each short timer
 # fires. The game's SDL_Delay of 1 to 20 ms is such a timer.
 TIMER_PROBE = """
@@ -91,10 +102,61 @@ def sizes(site):
             seen_plain += len(data)
             seen_packed += z
     rows.append(f"  {'the whole site':22} {plain / 1024:7.1f} KiB, gzipped {packed / 1024:6.1f} KiB")
-    rows.append(f"  {'a first visit':22} {seen_plain / 1024:7.1f} KiB, gzipped "
+    rows.append(f"  {'what the worker keeps':22} {seen_plain / 1024:7.1f} KiB, gzipped "
                 f"{seen_packed / 1024:6.1f} KiB in {len(visit)} requests [goal <= "
                 f"{FIRST_VISIT_GOAL_KIB} and {FIRST_VISIT_GZIPPED_GOAL_KIB}: "
                 f"{'ok' if seen_plain <= FIRST_VISIT_GOAL_KIB * 1024 and seen_packed <= FIRST_VISIT_GZIPPED_GOAL_KIB * 1024 else 'MISSED'}]")
+    return rows
+
+
+class LoggedHandler(QuietHandler):
+    def do_GET(self):
+        with self.server.lock:
+            self.server.asked.append(self.path.split("?", 1)[0])
+        return super().do_GET()
+
+
+def real_first_visit(make, site_dir):
+    """The paths a first visit asks the site for, each time asked, in an
+    engine with a fresh profile: until the game runs and the service worker
+    has taken the page, and a while after, for what comes late."""
+    handler = functools.partial(LoggedHandler, directory=site_dir)
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    httpd.daemon_threads = True
+    httpd.lock, httpd.asked = threading.Lock(), []
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    engine = make()
+    try:
+        page = engine.new_page()
+        page.viewport(800, 800)
+        page.navigate(f"http://127.0.0.1:{httpd.server_address[1]}/")
+        page.wait_for("typeof Module === 'object' && Module.calledRun === true", 60)
+        page.wait_for(CONTROLLED, 60, 0.2)
+        time.sleep(3)
+        with httpd.lock:
+            return list(httpd.asked)
+    finally:
+        engine.stop()
+        httpd.shutdown()
+        httpd.server_close()
+
+
+def first_visits(site, engines):
+    """What a real first visit moves in each engine."""
+    rows = []
+    for name in engines:
+        asked = real_first_visit(ENGINES[name], site)
+        plain = packed = 0
+        for path in asked:
+            with open(os.path.join(site, path.lstrip("/") or "index.html"), "rb") as f:
+                data = f.read()
+            plain += len(data)
+            packed += len(gzip.compress(data, 9))
+        twice = sorted({p for p in asked if asked.count(p) > 1})
+        rows.append(f"  {name:9} a first visit moves {plain / 1024:6.1f} KiB, gzipped "
+                    f"{packed / 1024:6.1f} KiB, in {len(asked)} requests: "
+                    f"{', '.join(p.lstrip('/') or '(the page)' for p in sorted(set(asked)))}; "
+                    f"asked more than once: {', '.join(twice) or 'none'}")
     return rows
 
 
@@ -145,6 +207,9 @@ def main():
     ap.add_argument("--web-build", default=os.path.join(SOURCE, "build-web"))
     ap.add_argument("--build", default=os.path.join(SOURCE, "build"))
     ap.add_argument("--seconds", type=float, default=10.0)
+    ap.add_argument("--visits-only", action="store_true",
+                    help="only the sizes and each engine's first visit")
+    ap.add_argument("--engines", default=",".join(ENGINES))
     ap.add_argument("--rebuild", action="store_true",
                     help="time a build of the web version from scratch first")
     args = ap.parse_args()
@@ -157,6 +222,9 @@ def main():
         print(f"build from scratch: {time.time() - t0:.1f} s on {os.cpu_count()} cores")
     print("download:")
     print("\n".join(sizes(os.path.join(web_build, "site"))))
+    print("\n".join(first_visits(os.path.join(web_build, "site"), args.engines.split(","))))
+    if args.visits_only:
+        return
 
     web = web_run(os.path.join(web_build, "site"), args.seconds)
     gaps = sorted(web["gaps"])

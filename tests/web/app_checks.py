@@ -167,6 +167,8 @@ class AppChecks(AppPages):
         fetches = 1 if site.asked("probe.txt") == 1 else 2
         self.assertEqual([n for n, count in asked.items() if not 1 <= count <= fetches], [],
                          f"files not fetched once each: {asked}")
+        # The wasm, the largest, the page hands over: once, whatever the cache.
+        self.assertEqual(asked["index.wasm"], 1, f"the wasm fetched again: {asked}")
         plain = sum(len(site.read(n or "index.html")) * c for n, c in asked.items())
         packed = sum(len(gzip.compress(site.read(n or "index.html"), 9)) * c
                      for n, c in asked.items())

@@ -16,5 +16,7 @@ window.kelvoraPage = {
     failed: false,      // the page has said why the game stopped
     notKept: "",        // why offline play is not kept, once told
     newVersion: false,  // a kept new build waits for the next game
+    // On a first visit, the wasm the page fetched given to the worker to keep.
+    handedOver: Promise.resolve(),
   },
 };

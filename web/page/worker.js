@@ -60,21 +60,22 @@
       cannotKeep("this browser does not keep it at this address.");
       return;
     }
-    navigator.serviceWorker.register("service-worker.js", {updateViaCache: "none"})
-        .then(function (registration) {
-          worker.registration = registration;
-          // A build kept on an earlier visit is this visit's, unless a game
-          // is already in play.
-          if (!state.inPlay && takeUp()) return;
-          if (registration.waiting && navigator.serviceWorker.controller) readyToTakeUp();
-          if (registration.installing) watch(registration.installing);
-          registration.addEventListener("updatefound", function () {
-            watch(registration.installing);
-          });
-        }, function () {
-          // Served as anything but JavaScript, or not at all.
-          cannotKeep("the host serves its worker wrongly.");
-        });
+    state.handedOver.then(function () {
+      return navigator.serviceWorker.register("service-worker.js", {updateViaCache: "none"});
+    }).then(function (registration) {
+      worker.registration = registration;
+      // A build kept on an earlier visit is this visit's, unless a game
+      // is already in play.
+      if (!state.inPlay && takeUp()) return;
+      if (registration.waiting && navigator.serviceWorker.controller) readyToTakeUp();
+      if (registration.installing) watch(registration.installing);
+      registration.addEventListener("updatefound", function () {
+        watch(registration.installing);
+      });
+    }, function () {
+      // Served as anything but JavaScript, or not at all.
+      cannotKeep("the host serves its worker wrongly.");
+    });
   }
   // The next game starts on a kept new build, else as the page anew.
   page.newGame.addEventListener("click", function () {
