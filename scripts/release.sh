@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes a release: from a clean git tree whose version places agree
-# (scripts/version_check), writes into dist/VERSION/ every file that the
+# (tests/version_test.py), writes into dist/VERSION/ every file that the
 # release page offers, all built from the Debian source package that the
 # source tarball is the orig of, and SHA256SUMS over them:
 #   kelvora-VERSION.tar.gz                  the source (git archive of HEAD,
@@ -72,8 +72,13 @@ sources() {
 
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
   refuse "$root is not a git clone: a release is made from one"
-version="$(python3 scripts/version_check)" ||
+# Every place that states the version agrees with project()'s, or says which
+# does not: the tree's own version test.
+checked="$(/usr/bin/python3 tests/version_test.py 2>&1)" || {
+  echo "$checked" >&2
   refuse "the places that state the version disagree (above): make them agree and commit"
+}
+version="$(sed -n 's/^project(kelvora VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)"
 
 if [ "${1:-}" = --source ]; then
   [ $# -eq 2 ] || { echo "usage: $0 [--source DIR]" >&2; exit 2; }

@@ -77,7 +77,7 @@ class ReleaseRefusalTest(unittest.TestCase):
         ("a tracked file changed", "CONTRIBUTING.md", False, "changes that are not committed"),
         ("a file git does not know", "notes.txt", False, "changes that are not committed"),
         ("debian/changelog of another version", "debian/changelog", True,
-         "the top entry of debian/changelog says 9.9.9"),
+         "debian/changelog's top entry, less its Debian revision says 9.9.9"),
     ]
 
     def test_refuses_and_says_why(self):
