@@ -56,6 +56,13 @@ SEND_KEYS = """(keys => keys.map(([key, code, mods]) => {
   document.body.dispatchEvent(new KeyboardEvent("keyup", {key, code, bubbles: true, ...mods}));
   return [key, down.defaultPrevented];
 }))(KEYS)"""
+# Every click on the new-game control counted and kept from the page's own
+# listener, which would start a new game.
+HELD_CLICKS = """window.kelvoraClicks = 0, window.addEventListener("click", e => {
+  if (e.target.id !== "new-game") return;
+  window.kelvoraClicks++;
+  e.stopPropagation();
+}, true), true"""
 # The keyboard's focus ring on what holds the focus, and the page's
 # background behind it.
 FOCUS_RING = """(e => {
@@ -294,10 +301,32 @@ class PageChecks(PlayChecks, FocusChecks):
     def tab_to_new_game(self, page):
         """Tab, as often as it takes, until the new-game control has the focus."""
         for _ in range(3):
-            page.key("Tab")
             if page.evaluate(FOCUSED) == "new-game":
                 return
-        self.fail(f"Tab does not reach New game: the focus is on {page.evaluate(FOCUSED)}")
+            page.key("Tab")
+        if page.evaluate(FOCUSED) != "new-game":
+            self.fail(f"Tab does not reach New game: the focus is on {page.evaluate(FOCUSED)}")
+
+    def test_enter_and_space_on_new_game_click_it_and_never_reach_the_game(self):
+        game = self.open()
+        page = game.page
+        # The clicks on the control counted and kept from it, so that the
+        # page stays to tell what its game heard.
+        page.evaluate(HELD_CLICKS)
+        for clicks, key in enumerate(("Enter", "space"), 1):
+            with self.subTest(key):
+                self.tab_to_new_game(page)
+                page.key(key)
+                kit.until(lambda: page.evaluate("window.kelvoraClicks") >= clicks,
+                          what=f"{key} on New game clicking it")
+                # Then a key the game takes, after which it has heard both.
+                mark = len(game.keys())
+                page.key("a")
+                kit.until(lambda: ("keyup", "a") in [(kind, k) for _, kind, k in
+                                                     game.keys()[mark:]],
+                          what="the game taking the key after it")
+        self.assertEqual([k for _, _, k in game.keys() if k != "a"], [],
+                         "the game heard a key meant for New game")
 
     def test_tab_reaches_new_game_enter_starts_one_and_the_arrows_play_before_and_after(self):
         game = self.open()

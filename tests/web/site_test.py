@@ -68,15 +68,11 @@ class SiteTest(unittest.TestCase):
                 self.assertNotIn(":", address, "from elsewhere")
                 # Offline, the page finds everything it names.
                 self.assertIn(address, kept, f"{tag} {rel or ''} not kept")
-        scripts = sorted(name for name in os.listdir(self.site.folder)
-                         if name.startswith("page") and name.endswith(".js"))
-        self.assertIn("page.js", scripts)
-        for own in scripts + ["page.css", "icon.png", "manifest.json"]:
+        for own in ("page.js", "page.css", "icon.png", "manifest.json"):
             self.assertIn(own, [address for _, _, address in named])
-        # The page's scripts run before the game's, which reads their Module,
-        # page.js, which makes it, last of them.
+        # The page's script runs before the game's, which reads its Module.
         order = [address for tag, _, address in named if tag == "script"]
-        self.assertEqual(order[-2:], ["page.js", "index.js"], order)
+        self.assertEqual(order, ["page.js", "index.js"])
 
     def test_every_script_of_the_page_and_the_web_side_is_plain_javascript(self):
         # Plain scripts, as a linter or an editor reads them: no
