@@ -317,12 +317,12 @@ class PageChecks(PlayChecks, FocusChecks):
             with self.subTest(key):
                 self.tab_to_new_game(page)
                 page.key(key)
-                kit.until(lambda: page.evaluate("window.kelvoraClicks") >= clicks,
+                until(lambda: page.evaluate("window.kelvoraClicks") >= clicks,
                           what=f"{key} on New game clicking it")
                 # Then a key the game takes, after which it has heard both.
                 mark = len(game.keys())
                 page.key("a")
-                kit.until(lambda: ("keyup", "a") in [(kind, k) for _, kind, k in
+                until(lambda: ("keyup", "a") in [(kind, k) for _, kind, k in
                                                      game.keys()[mark:]],
                           what="the game taking the key after it")
         self.assertEqual([k for _, _, k in game.keys() if k != "a"], [],
