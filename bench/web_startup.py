@@ -17,9 +17,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
-import kit  # noqa: E402
 from kit import chromium  # noqa: E402
-from kit.facts import SOURCE
+from kit.facts import SOURCE  # noqa: E402
 from kit.pages import Site  # noqa: E402
 
 CPU_SLOWDOWN = 4
