@@ -17,8 +17,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
-import kit  # noqa: E402
 from kit import chromium  # noqa: E402
+from kit.facts import SOURCE  # noqa: E402
 from kit.pages import Site  # noqa: E402
 
 CPU_SLOWDOWN = 4
@@ -99,7 +99,7 @@ def start_up(url):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--web-build", default=os.path.join(kit.SOURCE, "build-web"))
+    ap.add_argument("--web-build", default=os.path.join(SOURCE, "build-web"))
     ap.add_argument("--starts", type=int, default=3)
     args = ap.parse_args()
     site = Site(os.path.join(os.path.abspath(args.web_build), "site"))

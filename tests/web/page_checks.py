@@ -317,14 +317,14 @@ class PageChecks(PlayChecks, FocusChecks):
             with self.subTest(key):
                 self.tab_to_new_game(page)
                 page.key(key)
-                kit.until(lambda: page.evaluate("window.kelvoraClicks") >= clicks,
-                          what=f"{key} on New game clicking it")
+                until(lambda: page.evaluate("window.kelvoraClicks") >= clicks,
+                      what=f"{key} on New game clicking it")
                 # Then a key the game takes, after which it has heard both.
                 mark = len(game.keys())
                 page.key("a")
-                kit.until(lambda: ("keyup", "a") in [(kind, k) for _, kind, k in
-                                                     game.keys()[mark:]],
-                          what="the game taking the key after it")
+                until(lambda: ("keyup", "a") in [(kind, k) for _, kind, k in
+                                                 game.keys()[mark:]],
+                      what="the game taking the key after it")
         self.assertEqual([k for _, _, k in game.keys() if k != "a"], [],
                          "the game heard a key meant for New game")
 
