@@ -52,30 +52,29 @@ mergeInto(LibraryManager.library, {
   // Rewrites the pixels of a surface's canvas with `change(words)`, words
   // being the pixels as 32-bit words (red in the low byte, alpha in the
   // high one, as every browser's byte order has them), which tells what it
-  // did: UNCHANGED, EXACT (every pixel is now opaque or 0, as the canvas
-  // holds them exactly) or ROUNDED (some is half see-through, as the canvas
-  // holds it rounded). A rewrite that changes a pixel brings the surface's
+  // did, one of kelvoraRewritten: UNCHANGED, EXACT (every pixel is now
+  // opaque or 0, as the canvas holds them exactly) or ROUNDED (some is half
+  // see-through, as the canvas holds it rounded). A rewrite that changes a pixel brings the surface's
   // pixel buffer up to date, as IMG_Load leaves it, reading the pixels back
   // only where the canvas rounded them; one that changes none writes
   // nothing back. The pixels are those SDL_DisplayFormat has just handed
   // over with its copy, else they are read back from the canvas.
-  $kelvoraRewritePixels__deps: ['$SDL', '$kelvoraTakePixels'],
+  $kelvoraRewritePixels__deps: ['$SDL', '$kelvoraTakePixels', '$kelvoraRewritten'],
   $kelvoraRewritePixels: function(surf, change) {
     var data = SDL.surfaces[surf];
     var image = data.kelvoraPixels || data.ctx.getImageData(0, 0, data.width, data.height);
     delete data.kelvoraPixels;
     var words = new Uint32Array(image.data.buffer, image.data.byteOffset, image.data.length / 4);
     var did = change(words);
-    if (did === kelvoraRewritePixels.UNCHANGED) return;
+    if (did === kelvoraRewritten.UNCHANGED) return;
     delete image.kelvoraOpaque;
     data.ctx.putImageData(image, 0, 0);
-    if (did === kelvoraRewritePixels.ROUNDED) {
+    if (did === kelvoraRewritten.ROUNDED) {
       image = data.ctx.getImageData(0, 0, data.width, data.height);
     }
     kelvoraTakePixels(surf, image);
   },
-  $kelvoraRewritePixels__postset: 'kelvoraRewritePixels.UNCHANGED = 0; ' +
-      'kelvoraRewritePixels.EXACT = 1; kelvoraRewritePixels.ROUNDED = 2;',
+  $kelvoraRewritten: {UNCHANGED: 0, EXACT: 1, ROUNDED: 2},
 
   // IMG_Load of a preloaded picture, as Emscripten's own but for its
   // first load: the canvas it was preloaded on becomes the picture's, with
@@ -118,24 +117,24 @@ mergeInto(LibraryManager.library, {
   // Whether a loaded picture has no see-through pixel: a JPEG has none,
   // and any other is asked of its pixels as IMG_Load's lock read them,
   // unless the preload has asked them already (a rewrite forgets that).
-  $kelvoraOpaque__deps: ['$SDL'],
+  $kelvoraOpaque__deps: ['$SDL', '$kelvoraAllOpaque'],
   $kelvoraOpaque: function(surf) {
     var data = SDL.surfaces[surf];
     if (/^load:.*\.jpe?g$/i.test(data.source)) return true;
     if (!data.image) return false;
     if (data.image.kelvoraOpaque === undefined) {
-      data.image.kelvoraOpaque = kelvoraOpaque.of(data.image);
+      data.image.kelvoraOpaque = kelvoraAllOpaque(data.image);
     }
     return data.image.kelvoraOpaque;
   },
-  $kelvoraOpaque__postset: 'kelvoraOpaque.of = function(image) {' +
-      '  var words = new Uint32Array(image.data.buffer, image.data.byteOffset,' +
-      '                              image.data.length / 4);' +
-      '  for (var i = 0; i < words.length; i++) {' +
-      '    if (words[i] < 0xff000000) return false;' +
-      '  }' +
-      '  return true;' +
-      '};',
+  // Whether every pixel of an ImageData is opaque.
+  $kelvoraAllOpaque: function(image) {
+    var words = new Uint32Array(image.data.buffer, image.data.byteOffset, image.data.length / 4);
+    for (var i = 0; i < words.length; i++) {
+      if (words[i] < 0xff000000) return false;
+    }
+    return true;
+  },
 
   // Runs once as the script starts, before SDL makes any canvas. The names
   // are quoted: the build's minifier would rename them otherwise.
@@ -166,7 +165,7 @@ mergeInto(LibraryManager.library, {
   // drawn and read back in a task of its own, as the browser's decoding
   // of them ends together or not. Under node, with no pictures to draw,
   // there is nothing to do.
-  $kelvoraPictures__deps: ['$kelvoraOpaque'],
+  $kelvoraPictures__deps: ['$kelvoraAllOpaque'],
   $kelvoraPictures: function() {
     if (typeof createImageBitmap !== 'function') return;
     var plugins = Module['preloadPlugins'] || (Module['preloadPlugins'] = []);
@@ -183,7 +182,7 @@ mergeInto(LibraryManager.library, {
             var ctx = canvas.getContext('2d');
             ctx.drawImage(bitmap, 0, 0);
             var image = ctx.getImageData(0, 0, canvas.width, canvas.height);
-            image.kelvoraOpaque = kelvoraOpaque.of(image);
+            image.kelvoraOpaque = kelvoraAllOpaque(image);
             canvas.kelvoraPixels = image;
             canvas.kelvoraDecoded = bitmap;
             Module['preloadedImages'][name] = canvas;
@@ -241,8 +240,8 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraOpaque',
-                            '$kelvoraReadableCanvases', '$kelvoraPictures'],
+  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraRewritten',
+                            '$kelvoraOpaque', '$kelvoraReadableCanvases', '$kelvoraPictures'],
   SDL_DisplayFormat: function(surf) {
     var copy = _SDL_ConvertSurface(surf, 0, 0);
     if (!copy) return 0;
@@ -271,12 +270,12 @@ mergeInto(LibraryManager.library, {
           changed = true;
         }
       }
-      return changed ? kelvoraRewritePixels.EXACT : kelvoraRewritePixels.UNCHANGED;
+      return changed ? kelvoraRewritten.EXACT : kelvoraRewritten.UNCHANGED;
     });
     return copy;
   },
 
-  SDL_SetColorKey__deps: ['$kelvoraRewritePixels'],
+  SDL_SetColorKey__deps: ['$kelvoraRewritePixels', '$kelvoraRewritten'],
   SDL_SetColorKey: function(surf, flag, key) {
     if (!surf || !(flag & 0x00020000 /* SDL_SRCCOLORKEY */)) return 0;
     // SDL_MapRGB gives red in the low byte, then green, then blue, as the
@@ -294,8 +293,8 @@ mergeInto(LibraryManager.library, {
           rounded = true;
         }
       }
-      if (!changed) return kelvoraRewritePixels.UNCHANGED;
-      return rounded ? kelvoraRewritePixels.ROUNDED : kelvoraRewritePixels.EXACT;
+      if (!changed) return kelvoraRewritten.UNCHANGED;
+      return rounded ? kelvoraRewritten.ROUNDED : kelvoraRewritten.EXACT;
     });
     return 0;
   },
