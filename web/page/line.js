@@ -41,19 +41,38 @@
   }
   // The line is a polite live region: what it says, a screen reader reads
   // out when the player is idle. after: an element to follow the words.
-  function say(text, after) {
+  // later: the words are placed before the next frame is drawn, not in
+  // this task (the game's start, which draws its opening picture in one
+  // task, would take the page's layout into it); a hidden page draws no
+  // frame, and a timer places them then.
+  var placing = false;
+  function place() {
+    if (!placing) return;
+    placing = false;
+    placeLine();
+  }
+  function say(text, after, later) {
     line.textContent = text;
     if (after) line.appendChild(after);
-    placeLine();
+    if (!later) {
+      placing = false;
+      return placeLine();
+    }
+    if (placing) return;
+    placing = true;
+    requestAnimationFrame(place);
+    setTimeout(place, 100);
   }
   window.addEventListener("resize", placeLine);
 
   // What the line says while the game plays: how to play, and, when
   // offline play could not be kept, why, in a few words.
-  function sayHow() {
+  function sayHow(later) {
     if (state.failed || !state.ready) return;
-    if (state.newVersion) return say("A new version is ready and starts with the next game.");
-    say(state.notKept ? HOW + " Offline play is not kept: " + state.notKept : HOW);
+    if (state.newVersion) {
+      return say("A new version is ready and starts with the next game.", null, later);
+    }
+    say(state.notKept ? HOW + " Offline play is not kept: " + state.notKept : HOW, null, later);
   }
 
   // The game says what failed by its exit status and prints nothing; the

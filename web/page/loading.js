@@ -42,13 +42,14 @@
     showLoading();
   }
   var watchLoading = setInterval(showLoading, 1000);
-  // Called once main waits for its first key, the opening picture shown.
+  // Called once main waits for its first key, the opening picture shown,
+  // at the end of the task that drew it: the line is placed after it.
   function gameReady() {
     if (state.ready || state.failed) return;
     state.ready = true;
     clearInterval(watchLoading);
     page.place.classList.remove("loading");
-    page.sayHow();
+    page.sayHow(true);
   }
   showLoading();
 

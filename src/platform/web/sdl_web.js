@@ -3,20 +3,20 @@
 // makes, it lacks two (SDL_DisplayFormat, SDL_WaitEvent) and ignores one
 // (SDL_SetColorKey); those are filled in here, and the ways of its own that
 // differ from the desktop's are mended, so that the game above runs and
-// looks as it does on the desktop. Four more calls are taken over here for
-// that and for a test's log below (SDL_PollEvent, which drops a held
-// key's repeats; SDL_UpperBlit, SDL_Flip and SDL_WM_SetCaption, which tell
-// the log).
+// looks as it does on the desktop. Five more calls are taken over here for
+// that and for a test's log below (IMG_Load, below; SDL_PollEvent, which
+// drops a held key's repeats; SDL_UpperBlit, SDL_Flip and
+// SDL_WM_SetCaption, which tell the log).
 // - SDL_DisplayFormat is missing. It becomes a copy of the picture made
 //   opaque, since the desktop's display format has no alpha channel.
 // - SDL_SetColorKey is taken and ignored. A canvas blit knows alpha, not
 //   colour keys, so the pixels of the keyed colour are made fully
 //   transparent instead, and a blit leaves them undrawn.
-// - Every picture is read back from its canvas, here and in Emscripten's
-//   SDL; the browser warns unless a canvas says so when it is made, so
-//   every 2D canvas is made to say so. The page's own canvas, the window,
-//   is asked for opaque: every frame covers it whole, and the browser then
-//   has no see-through layer to blend.
+// - Every picture is read back from its canvas once, as it is preloaded;
+//   the browser warns unless a canvas says so when it is made, so every 2D
+//   canvas is made to say so. The page's own canvas, the window, is asked
+//   for opaque: every frame covers it whole, and the browser then has no
+//   see-through layer to blend.
 // - A held key repeats in the browser, keydown after keydown, where SDL on
 //   the desktop sends one press until the release. The paddle adds up
 //   presses, so the repeats are dropped before the game polls.
@@ -25,7 +25,12 @@
 //   given its turn in between, as SDL_Delay gives it.
 // - Emscripten's preload decodes the packed pictures through blob: URLs,
 //   which a host's security policy may refuse; they are decoded from their
-//   bytes instead, onto a canvas as Emscripten draws them.
+//   bytes instead, onto a canvas as Emscripten draws them, and their pixels
+//   read back there, a picture a task. IMG_Load takes that canvas and
+//   those pixels, where Emscripten's draws the picture on a canvas of its
+//   own and reads that back, and SDL_DisplayFormat and SDL_SetColorKey
+//   rewrite them in place: the game's start, one task from main to the
+//   opening picture, draws no picture twice and reads none back.
 // - Emscripten's SDL hears of the page going away through "unload", which
 //   keeps browsers from putting the page in their back/forward cache. It
 //   hears "pagehide" instead, and only when the page is not kept there: a
@@ -34,38 +39,97 @@
 // (tests/web/draw_log.js), which is told of them here; a player's page
 // brings none, and its frames pay one test each for it.
 mergeInto(LibraryManager.library, {
-  // Rewrites the pixels of a surface's canvas with `change(words, i)`,
-  // words being the pixels as 32-bit words (red in the low byte, alpha in
-  // the high one, as every browser's byte order has them), true where it
-  // changed pixel i; a rewrite that changes a pixel brings the surface's
-  // pixel buffer up to date, as IMG_Load leaves it, and one that changes
-  // none writes nothing back. The pixels are read back from the canvas,
-  // unless SDL_DisplayFormat has just handed them over with its copy.
-  $kelvoraRewritePixels__deps: ['$SDL', 'SDL_LockSurface'],
+  // Gives a surface `image` as the pixels its canvas holds, as a lock
+  // would read them back, and its pixel buffer a copy of them, as a lock
+  // leaves it.
+  $kelvoraTakePixels__deps: ['$SDL'],
+  $kelvoraTakePixels: function(surf, image) {
+    var data = SDL.surfaces[surf];
+    data.image = image;
+    if (data.buffer) HEAPU8.set(image.data, data.buffer);
+  },
+
+  // Rewrites the pixels of a surface's canvas with `change(words)`, words
+  // being the pixels as 32-bit words (red in the low byte, alpha in the
+  // high one, as every browser's byte order has them), which tells what it
+  // did, one of kelvoraRewritten: UNCHANGED, EXACT (every pixel is now
+  // opaque or 0, as the canvas holds them exactly) or ROUNDED (some is half
+  // see-through, as the canvas holds it rounded). A rewrite that changes a pixel brings the surface's
+  // pixel buffer up to date, as IMG_Load leaves it, reading the pixels back
+  // only where the canvas rounded them; one that changes none writes
+  // nothing back. The pixels are those SDL_DisplayFormat has just handed
+  // over with its copy, else they are read back from the canvas.
+  $kelvoraRewritePixels__deps: ['$SDL', '$kelvoraTakePixels', '$kelvoraRewritten'],
   $kelvoraRewritePixels: function(surf, change) {
     var data = SDL.surfaces[surf];
     var image = data.kelvoraPixels || data.ctx.getImageData(0, 0, data.width, data.height);
     delete data.kelvoraPixels;
     var words = new Uint32Array(image.data.buffer, image.data.byteOffset, image.data.length / 4);
-    var changed = false;
-    for (var i = 0; i < words.length; i++) {
-      if (change(words, i)) changed = true;
-    }
-    if (!changed) return;
+    var did = change(words);
+    if (did === kelvoraRewritten.UNCHANGED) return;
+    delete image.kelvoraOpaque;
     data.ctx.putImageData(image, 0, 0);
-    _SDL_LockSurface(surf);
-    data.locked--;
+    if (did === kelvoraRewritten.ROUNDED) {
+      image = data.ctx.getImageData(0, 0, data.width, data.height);
+    }
+    kelvoraTakePixels(surf, image);
+  },
+  $kelvoraRewritten: {UNCHANGED: 0, EXACT: 1, ROUNDED: 2},
+
+  // IMG_Load of a preloaded picture, as Emscripten's own but for its
+  // first load: the canvas it was preloaded on becomes the picture's, with
+  // the pixels read back there (Emscripten's draws it on another canvas,
+  // and reads that back). The preload's decoded picture stays for a later
+  // load of the same name, which draws and reads back as Emscripten's. The
+  // build decodes nothing but preloaded pictures; anything else is no
+  // picture, as in Emscripten's.
+  IMG_Load_RW__deps: ['$SDL', '$PATH_FS', 'SDL_FreeRW', '$kelvoraTakePixels'],
+  IMG_Load_RW: function(rwopsID, freeSrc) {
+    var rwops = SDL.rwops[rwopsID];
+    if (rwops === undefined) return 0;
+    try {
+      if (rwops.filename === undefined) return 0;
+      var filename = PATH_FS.resolve(rwops.filename);
+      var raw = Module['preloadedImages'][filename];
+      if (!raw) return 0;
+      var surf = SDL.makeSurface(raw.width, raw.height, 0, false, 'load:' + filename);
+      var data = SDL.surfaces[surf];
+      if (raw.kelvoraPixels) {
+        SDL.canvasPool.push(data.canvas);
+        data.canvas = raw;
+        data.ctx = raw.getContext('2d');
+        Module['preloadedImages'][filename] = raw.kelvoraDecoded;
+        kelvoraTakePixels(surf, raw.kelvoraPixels);
+        delete raw.kelvoraPixels;
+        delete raw.kelvoraDecoded;
+        return surf;
+      }
+      data.ctx.globalCompositeOperation = 'copy';
+      data.ctx.drawImage(raw, 0, 0);
+      data.ctx.globalCompositeOperation = 'source-over';
+      kelvoraTakePixels(surf, data.ctx.getImageData(0, 0, data.width, data.height));
+      return surf;
+    } finally {
+      if (rwops && freeSrc) _SDL_FreeRW(rwopsID);
+    }
   },
 
   // Whether a loaded picture has no see-through pixel: a JPEG has none,
-  // and any other is asked of its pixels as IMG_Load's lock read them.
-  $kelvoraOpaque__deps: ['$SDL'],
+  // and any other is asked of its pixels as IMG_Load's lock read them,
+  // unless the preload has asked them already (a rewrite forgets that).
+  $kelvoraOpaque__deps: ['$SDL', '$kelvoraAllOpaque'],
   $kelvoraOpaque: function(surf) {
     var data = SDL.surfaces[surf];
     if (/^load:.*\.jpe?g$/i.test(data.source)) return true;
     if (!data.image) return false;
-    var words = new Uint32Array(data.image.data.buffer, data.image.data.byteOffset,
-                                data.image.data.length / 4);
+    if (data.image.kelvoraOpaque === undefined) {
+      data.image.kelvoraOpaque = kelvoraAllOpaque(data.image);
+    }
+    return data.image.kelvoraOpaque;
+  },
+  // Whether every pixel of an ImageData is opaque.
+  $kelvoraAllOpaque: function(image) {
+    var words = new Uint32Array(image.data.buffer, image.data.byteOffset, image.data.length / 4);
     for (var i = 0; i < words.length; i++) {
       if (words[i] < 0xff000000) return false;
     }
@@ -97,7 +161,11 @@ mergeInto(LibraryManager.library, {
   // which a host's policy may refuse (img-src 'self' data:, as most strict
   // ones have it). They are decoded from their bytes here instead, ahead of
   // Emscripten's own decoder, onto a canvas as it draws them, for IMG_Load
-  // to find. Under node, with no pictures to draw, there is nothing to do.
+  // to find, with the pixels it would read back from it. Each picture is
+  // drawn and read back in a task of its own, as the browser's decoding
+  // of them ends together or not. Under node, with no pictures to draw,
+  // there is nothing to do.
+  $kelvoraPictures__deps: ['$kelvoraAllOpaque'],
   $kelvoraPictures: function() {
     if (typeof createImageBitmap !== 'function') return;
     var plugins = Module['preloadPlugins'] || (Module['preloadPlugins'] = []);
@@ -107,13 +175,19 @@ mergeInto(LibraryManager.library, {
       },
       'handle': function(bytes, name, onload, onerror) {
         createImageBitmap(new Blob([bytes])).then(function(bitmap) {
-          var canvas = document.createElement('canvas');
-          canvas.width = bitmap.width;
-          canvas.height = bitmap.height;
-          canvas.getContext('2d').drawImage(bitmap, 0, 0);
-          bitmap.close();
-          Module['preloadedImages'][name] = canvas;
-          onload(bytes);
+          setTimeout(function() {
+            var canvas = document.createElement('canvas');
+            canvas.width = bitmap.width;
+            canvas.height = bitmap.height;
+            var ctx = canvas.getContext('2d');
+            ctx.drawImage(bitmap, 0, 0);
+            var image = ctx.getImageData(0, 0, canvas.width, canvas.height);
+            image.kelvoraOpaque = kelvoraAllOpaque(image);
+            canvas.kelvoraPixels = image;
+            canvas.kelvoraDecoded = bitmap;
+            Module['preloadedImages'][name] = canvas;
+            onload(bytes);
+          }, 0);
         }, function() {
           onerror();
         });
@@ -166,41 +240,61 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraOpaque',
-                            '$kelvoraReadableCanvases', '$kelvoraPictures'],
+  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$kelvoraRewritePixels', '$kelvoraRewritten',
+                            '$kelvoraOpaque', '$kelvoraReadableCanvases', '$kelvoraPictures'],
   SDL_DisplayFormat: function(surf) {
     var copy = _SDL_ConvertSurface(surf, 0, 0);
     if (!copy) return 0;
     // A picture with no see-through pixel (a JPEG, an opaque PNG) is
-    // copied as it is: the copy is opaque already, and its pixels, read
-    // back and rewritten, would cost the start a long task for nothing.
-    // They are handed to the colour key that the game sets next, which
-    // then reads nothing back either; its pixel buffer is filled, as any
-    // surface's, when it is locked.
+    // copied as it is: the copy is opaque already, and its pixels,
+    // rewritten, would cost the start a long task for nothing. They are
+    // handed to the colour key that the game sets next, which then reads
+    // nothing back either; its pixel buffer is filled, as any surface's,
+    // when it is locked. Any other picture's pixels, as IMG_Load left
+    // them, are copied and made opaque, with no read back either: the
+    // copy's canvas holds what the picture's does.
+    var from = SDL.surfaces[surf];
     if (kelvoraOpaque(surf)) {
-      SDL.surfaces[copy].kelvoraPixels = SDL.surfaces[surf].image;
+      SDL.surfaces[copy].kelvoraPixels = from.image;
       return copy;
     }
-    kelvoraRewritePixels(copy, function(words, i) {
-      if (words[i] >= 0xff000000) return false;
-      words[i] |= 0xff000000;
-      return true;
+    if (from.image) {
+      SDL.surfaces[copy].kelvoraPixels =
+          new ImageData(new Uint8ClampedArray(from.image.data), from.width, from.height);
+    }
+    kelvoraRewritePixels(copy, function(words) {
+      var changed = false;
+      for (var i = 0; i < words.length; i++) {
+        if (words[i] < 0xff000000) {
+          words[i] |= 0xff000000;
+          changed = true;
+        }
+      }
+      return changed ? kelvoraRewritten.EXACT : kelvoraRewritten.UNCHANGED;
     });
     return copy;
   },
 
-  SDL_SetColorKey__deps: ['$kelvoraRewritePixels'],
+  SDL_SetColorKey__deps: ['$kelvoraRewritePixels', '$kelvoraRewritten'],
   SDL_SetColorKey: function(surf, flag, key) {
     if (!surf || !(flag & 0x00020000 /* SDL_SRCCOLORKEY */)) return 0;
     // SDL_MapRGB gives red in the low byte, then green, then blue, as the
-    // words of a rewrite hold them; a keyed pixel keeps its colour, with
-    // no alpha.
+    // words of a rewrite hold them. A keyed pixel becomes 0: a canvas
+    // keeps no colour where there is no alpha, and reads it back as 0.
     var rgb = key & 0xffffff;
-    kelvoraRewritePixels(surf, function(words, i) {
-      var word = words[i];
-      if ((word & 0xffffff) !== rgb || word === rgb) return false;
-      words[i] = rgb;
-      return true;
+    kelvoraRewritePixels(surf, function(words) {
+      var changed = false, rounded = false;
+      for (var i = 0; i < words.length; i++) {
+        var word = words[i];
+        if ((word & 0xffffff) === rgb && word !== 0) {
+          words[i] = 0;
+          changed = true;
+        } else if (word < 0xff000000 && word !== 0) {
+          rounded = true;
+        }
+      }
+      if (!changed) return kelvoraRewritten.UNCHANGED;
+      return rounded ? kelvoraRewritten.ROUNDED : kelvoraRewritten.EXACT;
     });
     return 0;
   },
