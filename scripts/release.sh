@@ -131,26 +131,9 @@ unpack() {
   echo "$work/$1"
 }
 
-# The builds, side by side, each from its own unpacked source package;
-# finish says which failed, with the end of its log.
-declare -A running
-start() {
-  local name=$1
-  shift
-  ("$@") >"$logs/$name.log" 2>&1 &
-  running[$name]=$!
-}
-finish() {
-  local failed=0 name
-  for name in "${!running[@]}"; do
-    if ! wait "${running[$name]}"; then
-      echo "== $name FAILED; the end of its log, $logs/$name.log:" >&2
-      tail -n 40 "$logs/$name.log" >&2
-      failed=1
-    fi
-  done
-  return $failed
-}
+# The builds, side by side, each from its own unpacked source package
+# (start, finish).
+source "$root/scripts/jobs.sh"
 jobs=$(( $(nproc) > 7 ? 4 : 2 ))
 # The unpacked sources are no git clone, though this clone holds them.
 export GIT_CEILING_DIRECTORIES="$work"

@@ -36,27 +36,8 @@ bash "$root/scripts/deps.sh" test
 bash "$root/scripts/arm.sh" --with-tests --install-only
 mkdir -p "$logs"
 
-# A job in the background, its output in a log of its own; finish waits for
-# every job and, for each that failed, says which and shows its log's end.
-declare -A running
-start() {
-  local name=$1
-  shift
-  ("$@") >"$logs/$name.log" 2>&1 &
-  running[$name]=$!
-}
-finish() {
-  local failed=0 name
-  for name in "${!running[@]}"; do
-    if ! wait "${running[$name]}"; then
-      echo "== $name FAILED; the end of its log, $logs/$name.log:" >&2
-      tail -n 60 "$logs/$name.log" >&2
-      failed=1
-    fi
-  done
-  running=()
-  return $failed
-}
+# Jobs side by side, each with a log of its own (start, finish).
+source "$root/scripts/jobs.sh"
 # Each build takes a share of the machine; they overlap where one waits.
 share=$(( jobs > 3 ? jobs / 2 : 2 ))
 
