@@ -103,6 +103,13 @@ class AppPages:
     def kept(self, page):
         return page.evaluate(KEPT)
 
+    def until_tried(self, site, page, name, what):
+        """Until the worker has asked the site for name and is installing
+        nothing: the install that name belongs to has been tried."""
+        def tried():
+            return site.asked(name) and not page.evaluate(WORKER)["installing"]
+        self.until(tried, what)
+
     def assert_kept(self, page, site, what):
         self.assertEqual(self.kept(page), {site.build_id(): site.kept_whole()}, what)
 

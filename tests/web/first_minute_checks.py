@@ -252,11 +252,7 @@ class FirstMinuteChecks(AppPages):
         site.write("service-worker.js", FULL_STORAGE + site.read("service-worker.js"))
         site.forget()
         self.visit(site, page)
-
-        def tried():
-            worker = page.evaluate(WORKER)
-            return site.asked("service-worker.js") and not worker["installing"]
-        self.until(tried, "the changed worker is tried")
+        self.until_tried(site, page, "service-worker.js", "the changed worker is tried")
         self.assertFalse(page.evaluate(WORKER)["waiting"])
         self.assertEqual(self.kept(page), kept, "the kept build changed")
         self.offline(site, page, "the kept build")
@@ -493,11 +489,7 @@ class FirstMinuteChecks(AppPages):
         site.answer("index.data", 404, b"<!doctype html><title>404</title>")
         site.forget()
         self.visit(site, page)
-
-        def tried():
-            worker = page.evaluate(WORKER)
-            return site.asked("index.data") and not worker["installing"]
-        self.until(tried, "the new build is tried")
+        self.until_tried(site, page, "index.data", "the new build is tried")
         self.assert_plays(page, "the kept build")
         self.assertEqual(self.kept(page), kept, "the kept build changed")
         self.assertEqual(self.line(page), HOW, "the page was told offline play is not kept")
