@@ -38,6 +38,8 @@ if(NOT KELVORA_HOST_CXX)
                       "KELVORA_HOST_CXX")
 endif()
 include(ExternalProject)
+include(${PROJECT_SOURCE_DIR}/cmake/data_url.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/web_script_source.cmake)
 set(KELVORA_LOOK ${CMAKE_BINARY_DIR}/host/look_at_pictures)
 ExternalProject_Add(kelvora_host_look
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/src/platform/picture_check
@@ -71,29 +73,62 @@ macro(kelvora_find_gtest)
 endmacro()
 
 # The files of the site beside the page, each kept by the service worker for
-# play with no network: the page with its own script and style, the game,
-# the icon the page shows and the manifest. Not kept: the icons that only
-# the manifest names, which the browser fetches itself for a home screen
-# or an install dialogue, and the screenshots that only that dialogue shows.
+# play with no network: the page with its own script, the game and the
+# manifest. The page carries its look and its icon in itself. Not kept: the
+# icons that only the manifest names, which the browser fetches itself for
+# a home screen or an install dialogue, and the screenshots that only that
+# dialogue shows.
 set(KELVORA_SITE ${CMAKE_BINARY_DIR}/site)
 # The page's own script, page.js, is the parts in web/page/, one small part a
 # job, joined in this order by the build (and filled in where the build says
 # something, @NAME@): plain scripts with no loader, each adding what it
-# offers to the state they share (state.js, first), game.js, which hands the
-# game its Module, last. One file, so that a first visit fetches one.
-set(KELVORA_PAGE_PARTS state stopped line loading wasm keys worker game)
-# The one part the build writes itself: the page's words for the exit
-# statuses that stop the game, from their table (cmake/exit_statuses.cmake),
-# so that every part in web/page/ stays plain JavaScript.
+# offers to the state they share (state.js, first), look.js, which gives the
+# page its look, next, and game.js, which hands the game its Module, last.
+# One file, so that a first visit fetches one.
+set(KELVORA_PAGE_PARTS state sheet look stopped line loading hand_over wasm keys worker game)
+# The parts the build writes itself, so that every part in web/page/ stays
+# plain JavaScript: the page's words for the exit statuses that stop the
+# game, from their table (cmake/exit_statuses.cmake), and the page's look,
+# web/page.css, as its text.
 set(KELVORA_PAGE_GENERATED ${CMAKE_BINARY_DIR}/page-generated)
 file(CONFIGURE OUTPUT ${KELVORA_PAGE_GENERATED}/stopped.js
      CONTENT "// Made by the build from src/app/exit_statuses.txt: the page's words for the
 // game's exit statuses that stop it, after \"Kelvora stopped: \".
 window.kelvoraPage.stoppedWords = @KELVORA_PAGE_STOPPED@;
 " @ONLY)
-set(KELVORA_PAGE_FILES page.js page.css)
-set(KELVORA_SITE_FILES index.html index.js index.wasm index.data ${KELVORA_PAGE_FILES} icon.png
-                       manifest.json)
+# The look without its comments, a string of the script: a stylesheet of its
+# own would be one more file for a first visit to fetch, and one whose
+# bytes the page could not hand to the worker (hand_over.js).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/page.css)
+file(READ ${PROJECT_SOURCE_DIR}/web/page.css sheet)
+set(bare "")
+while(TRUE)
+  string(FIND "${sheet}" "/*" open)
+  if(open EQUAL -1)
+    string(APPEND bare "${sheet}")
+    break()
+  endif()
+  string(SUBSTRING "${sheet}" 0 ${open} before)
+  string(APPEND bare "${before}")
+  string(SUBSTRING "${sheet}" ${open} -1 sheet)
+  string(FIND "${sheet}" "*/" close)
+  if(close EQUAL -1)
+    message(FATAL_ERROR "web/page.css: a comment that never ends")
+  endif()
+  math(EXPR close "${close} + 2")
+  string(SUBSTRING "${sheet}" ${close} -1 sheet)
+endwhile()
+string(REGEX REPLACE "\n[ \n]*\n" "\n" bare "${bare}")
+string(STRIP "${bare}" bare)
+string(REPLACE "\\" "\\\\" bare "${bare}")
+string(REPLACE "\"" "\\\"" bare "${bare}")
+string(REPLACE "\n" "\\n" bare "${bare}")
+file(CONFIGURE OUTPUT ${KELVORA_PAGE_GENERATED}/sheet.js
+     CONTENT "// Made by the build from web/page.css: the page's look, which look.js gives it.
+window.kelvoraPage.sheet = \"@bare@\";
+" @ONLY)
+set(KELVORA_PAGE_FILES page.js)
+set(KELVORA_SITE_FILES index.html index.js index.wasm index.data ${KELVORA_PAGE_FILES} manifest.json)
 set(KELVORA_SITE_ICONS icon-192.png icon-512.png icon-maskable-512.png)
 set(KELVORA_SITE_SCREENSHOTS screenshot-narrow.jpg screenshot-wide.jpg)
 
@@ -106,13 +141,24 @@ set(KELVORA_SITE_SCREENSHOTS screenshot-narrow.jpg screenshot-wide.jpg)
 # download.
 set(KELVORA_CLOSURE "" CACHE FILEPATH "The Closure Compiler that minifies the web build's script")
 function(kelvora_program target)
-  # The page says which version plays; the manifest, which one installs.
-  set(shell ${CMAKE_BINARY_DIR}/shell.html)
-  configure_file(${PROJECT_SOURCE_DIR}/web/shell.html ${shell} @ONLY)
+  # The page, written by the build rather than by Emscripten, in the form
+  # the browser gives back when it reads a page out of what it parsed: the
+  # page hands the worker the bytes it reads back of itself (hand_over.js),
+  # checked by their digest. So each tag as a browser writes it, and the
+  # page's script the last thing in it, with no text after; the game's
+  # script, deferred, runs after it. It says which version plays (the
+  # manifest, which one installs) and carries its icon.
+  kelvora_data_url(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-64.png image/png
+                   KELVORA_PAGE_ICON)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/web/shell.html ${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-64.png)
+  file(READ ${PROJECT_SOURCE_DIR}/web/shell.html shell)
+  string(STRIP "${shell}" shell)
+  file(CONFIGURE OUTPUT ${KELVORA_SITE}/index.html CONTENT "${shell}" @ONLY)
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME index SUFFIX .html
+    OUTPUT_NAME index SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${KELVORA_SITE}
-    LINK_DEPENDS "${shell};${KELVORA_WEB_SIDE}")
+    LINK_DEPENDS "${KELVORA_WEB_SIDE};${PROJECT_SOURCE_DIR}/cmake/web_script_source.cmake")
   set(preload)
   set(packed)
   foreach(picture ${KELVORA_PICTURES})
@@ -130,22 +176,21 @@ function(kelvora_program target)
   endif()
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_IMPORTS=SDL_WaitEvent -sEXIT_RUNTIME=1
-    -sMINIFY_HTML=0 ${closure}
-    "SHELL:--shell-file ${shell}" --use-preload-plugins ${preload})
+    ${closure} --use-preload-plugins ${preload})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DJS=${KELVORA_SITE}/index.js -DDATA=${KELVORA_SITE}/index.data
-            -P ${PROJECT_SOURCE_DIR}/cmake/web_package_id.cmake VERBATIM)
+            -P ${PROJECT_SOURCE_DIR}/cmake/web_package_id.cmake
+    COMMAND ${CMAKE_COMMAND} -DFILE=${KELVORA_SITE}/index.js
+            -P ${PROJECT_SOURCE_DIR}/cmake/web_script_source.cmake VERBATIM)
 
-  # Beside the page: its icon, and what makes it an app that installs to a
-  # phone's home screen or a desktop: the manifest with its icons, and the
-  # service worker that keeps the site for play with no network. The worker
-  # names the build it keeps, so it is written anew whenever the game is.
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-64.png ${KELVORA_SITE}/icon.png
-                 COPYONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/web/page.css ${KELVORA_SITE}/page.css COPYONLY)
+  # Beside the page: what makes it an app that installs to a phone's home
+  # screen or a desktop: the manifest with its icons, and the service
+  # worker that keeps the site for play with no network. The worker names
+  # the build it keeps, so it is written anew whenever the game is.
   # The page's script, joined from its parts, and minified as the game's
   # script is when the build has the Closure Compiler (its SIMPLE mode: the
-  # parts' own names shortened, those they share kept).
+  # parts' own names shortened, those they share kept); then, as the game's
+  # script, run as one function the page can read back.
   set(joined "")
   foreach(part ${KELVORA_PAGE_PARTS})
     set(source ${PROJECT_SOURCE_DIR}/web/page/${part}.js)
@@ -156,15 +201,28 @@ function(kelvora_program target)
     file(READ ${source} text)
     string(APPEND joined "${text}")
   endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/web_script_source.cmake)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/page/page.js CONTENT "${joined}" @ONLY)
   if(KELVORA_CLOSURE)
-    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/page/page.js CONTENT "${joined}" @ONLY)
     add_custom_command(OUTPUT ${KELVORA_SITE}/page.js
       COMMAND ${KELVORA_CLOSURE} --compilation_level SIMPLE --warning_level QUIET
               --js ${CMAKE_BINARY_DIR}/page/page.js --js_output_file ${KELVORA_SITE}/page.js
+      COMMAND ${CMAKE_COMMAND} -DFILE=${KELVORA_SITE}/page.js
+              -P ${PROJECT_SOURCE_DIR}/cmake/web_script_source.cmake
       DEPENDS ${CMAKE_BINARY_DIR}/page/page.js ${KELVORA_CLOSURE}
+              ${PROJECT_SOURCE_DIR}/cmake/web_script_source.cmake
       VERBATIM)
   else()
-    file(CONFIGURE OUTPUT ${KELVORA_SITE}/page.js CONTENT "${joined}" @ONLY)
+    file(READ ${CMAKE_BINARY_DIR}/page/page.js joined)
+    kelvora_script_wrapped("${joined}" wrapped)
+    set(was "")
+    if(EXISTS ${KELVORA_SITE}/page.js)
+      file(READ ${KELVORA_SITE}/page.js was)
+    endif()
+    if(NOT was STREQUAL wrapped)
+      file(WRITE ${KELVORA_SITE}/page.js "${wrapped}")
+    endif()
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/kelvora-192.png
                  ${KELVORA_SITE}/icon-192.png COPYONLY)
@@ -190,9 +248,9 @@ function(kelvora_program target)
        "endif()\n"
        "include(\"${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake\")\n")
   # It holds each file's digest: it is written again when any of them
-  # changes, those the link writes (index.*) through the target.
+  # changes, those the link writes (the game's index.*) through the target.
   set(copied ${KELVORA_SITE_FILES})
-  list(FILTER copied EXCLUDE REGEX "^index\\.")
+  list(FILTER copied EXCLUDE REGEX "^index\\.(js|wasm|data)$")
   list(TRANSFORM copied PREPEND ${KELVORA_SITE}/)
   add_custom_command(OUTPUT ${KELVORA_SITE}/service-worker.js
     COMMAND ${CMAKE_COMMAND} -DSITE=${KELVORA_SITE} -P ${writer}

@@ -3,6 +3,8 @@
 // order into the site's page.js (cmake/platform/web.cmake): each part after
 // it adds to kelvoraPage what the others call, and the last, game.js, hands
 // the game its Module, before the game's script runs.
+var firstVisit = "serviceWorker" in navigator && !navigator.serviceWorker.controller &&
+    !!window.caches && !!document.doctype;
 window.kelvoraPage = {
   canvas: document.getElementById("canvas"),
   place: document.getElementById("place"),
@@ -16,7 +18,14 @@ window.kelvoraPage = {
     failed: false,      // the page has said why the game stopped
     notKept: "",        // why offline play is not kept, once told
     newVersion: false,  // a kept new build waits for the next game
-    // On a first visit, the wasm the page fetched given to the worker to keep.
+    // On a first visit, what the page has given the worker to keep.
     handedOver: Promise.resolve(),
   },
+  // On a first visit, the page as it arrived, read back before any part
+  // changes it (its script is the last thing in it), with that script's
+  // element: the worker is handed both (hand_over.js).
+  arrived: firstVisit ? {
+    page: "<!DOCTYPE " + document.doctype.name + ">" + document.documentElement.outerHTML,
+    script: document.currentScript,
+  } : null,
 };

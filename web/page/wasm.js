@@ -1,6 +1,6 @@
 // The game's wasm, fetched by the page with what has arrived of it told as
-// it comes. Its size is known from the answer unless the host compressed it
-// on the way.
+// it comes, and on a first visit handed to the worker (hand_over.js). Its
+// size is known from the answer unless the host compressed it on the way.
 (function (page) {
   "use strict";
   function fetchWasm() {
@@ -11,7 +11,7 @@
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function (bytes) {
           page.arrival("wasm", bytes.byteLength, size, true);
-          handOver(bytes);
+          page.handOver("index.wasm", bytes);
           return bytes;
         });
       }
@@ -30,25 +30,11 @@
             at += chunk.length;
           });
           page.arrival("wasm", got, size, true);
-          handOver(bytes);
+          page.handOver("index.wasm", bytes);
           return bytes.buffer;
         });
       })();
     });
-  }
-
-  // On a first visit the worker keeps the files the page has fetched; an
-  // engine with no HTTP cache for it to take them from (WebKit's) would
-  // download them again. The wasm, the largest, the page hands over: the
-  // worker takes it from here, checked as any file it keeps, and then
-  // throws this away. It is asked for the build once this is done.
-  function handOver(bytes) {
-    if (!window.caches || !("serviceWorker" in navigator) || navigator.serviceWorker.controller) {
-      return;
-    }
-    page.state.handedOver = caches.open("arrived").then(function (cache) {
-      return cache.put("index.wasm", new Response(bytes));
-    }).catch(function () {});
   }
 
   page.fetchWasm = fetchWasm;

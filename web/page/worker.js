@@ -3,7 +3,8 @@
 // play is never taken away: a new build that the worker has kept waits for
 // the next game, which the new-game control starts, or the next visit. The
 // worker is asked only once the game has started, when the page has all
-// its files: the first visit then fetches each of them once. What keeps
+// its files and has handed them over (hand_over.js): the first visit then
+// fetches each of them once, whatever the browser's HTTP cache. What keeps
 // offline play from being kept is told by the worker, or by the browser
 // when the worker itself cannot be had.
 (function (page) {
@@ -60,6 +61,7 @@
       cannotKeep("this browser does not keep it at this address.");
       return;
     }
+    page.handOverPage();
     state.handedOver.then(function () {
       return navigator.serviceWorker.register("service-worker.js", {updateViaCache: "none"});
     }).then(function (registration) {
