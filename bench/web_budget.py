@@ -115,6 +115,11 @@ class LoggedHandler(QuietHandler):
             self.server.asked.append(self.path.split("?", 1)[0])
         return super().do_GET()
 
+    def do_HEAD(self):
+        with self.server.lock:
+            self.server.headed.append(self.path.split("?", 1)[0])
+        return super().do_HEAD()
+
 
 def real_first_visit(make, site_dir):
     """The paths a first visit asks the site for, each time asked, in an
@@ -123,7 +128,7 @@ def real_first_visit(make, site_dir):
     handler = functools.partial(LoggedHandler, directory=site_dir)
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     httpd.daemon_threads = True
-    httpd.lock, httpd.asked = threading.Lock(), []
+    httpd.lock, httpd.asked, httpd.headed = threading.Lock(), [], []
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     engine = make()
     try:
@@ -134,7 +139,7 @@ def real_first_visit(make, site_dir):
         page.wait_for(CONTROLLED, 60, 0.2)
         time.sleep(3)
         with httpd.lock:
-            return list(httpd.asked)
+            return list(httpd.asked), list(httpd.headed)
     finally:
         engine.stop()
         httpd.shutdown()
@@ -145,7 +150,7 @@ def first_visits(site, engines):
     """What a real first visit moves in each engine."""
     rows = []
     for name in engines:
-        asked = real_first_visit(ENGINES[name], site)
+        asked, headed = real_first_visit(ENGINES[name], site)
         plain = packed = 0
         for path in asked:
             with open(os.path.join(site, path.lstrip("/") or "index.html"), "rb") as f:
@@ -156,7 +161,8 @@ def first_visits(site, engines):
         rows.append(f"  {name:9} a first visit moves {plain / 1024:6.1f} KiB, gzipped "
                     f"{packed / 1024:6.1f} KiB, in {len(asked)} requests: "
                     f"{', '.join(p.lstrip('/') or '(the page)' for p in sorted(set(asked)))}; "
-                    f"asked more than once: {', '.join(twice) or 'none'}")
+                    f"asked more than once: {', '.join(twice) or 'none'}; headers alone "
+                    f"(HEAD): {', '.join(p.lstrip('/') or '(the page)' for p in headed) or 'none'}")
     return rows
 
 

@@ -79,6 +79,9 @@ endmacro()
 # a home screen or an install dialogue, and the screenshots that only that
 # dialogue shows.
 set(KELVORA_SITE ${CMAKE_BINARY_DIR}/site)
+# What an earlier build put beside the page and the page now carries in
+# itself: a host given the folder should not serve it.
+file(REMOVE ${KELVORA_SITE}/page.css ${KELVORA_SITE}/icon.png)
 # The page's own script, page.js, is the parts in web/page/, one small part a
 # job, joined in this order by the build (and filled in where the build says
 # something, @NAME@): plain scripts with no loader, each adding what it

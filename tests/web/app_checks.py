@@ -44,6 +44,33 @@ KEPT = """(async () => {
 })()"""
 WORKER = """navigator.serviceWorker.getRegistration().then(r => r ? {
   installing: !!r.installing, waiting: !!r.waiting, active: !!r.active} : null)"""
+# What the page hands the worker on a first visit (the page by its folder).
+HANDED_OVER = ("", "index.js", "page.js", "index.wasm")
+# The page's hand-over, spoiled on its way to the worker: a byte more.
+SPOILED_HOOK = """<script>
+(() => {
+  const open = CacheStorage.prototype.open;
+  CacheStorage.prototype.open = function (name) {
+    return open.call(this, name).then(cache => {
+      if (name !== "arrived") return cache;
+      const put = cache.put.bind(cache);
+      cache.put = (key, answer) => answer.arrayBuffer().then(bytes =>
+        put(key, new Response(new Blob([bytes, "x"]))));
+      return cache;
+    });
+  };
+})();
+</script>
+"""
+# A header the host sends with its page, as the worker kept the page.
+KEPT_PAGE_HEADER = """(async () => {
+  for (const name of await caches.keys()) {
+    if (!name.startsWith("kelvora-")) continue;
+    const page = await (await caches.open(name)).match("./");
+    return page ? page.headers.get("Referrer-Policy") : null;
+  }
+  return null;
+})()"""
 NEW_GAME = "setTimeout(() => document.getElementById('new-game').click()), true"
 ERROR_PAGE = b"<!doctype html><title>502</title><p>The server is being updated. Try again soon.</p>"
 
@@ -159,23 +186,36 @@ class AppChecks(AppPages):
     """Mixed into an engine's TestCase beside the page checks, whose
     browser it uses; PAGE_HOOK is what the engine needs in the page."""
 
-    def test_a_first_visit_fetches_each_file_once_and_keeps_the_build_whole(self):
-        site = self.app_site()
+    def handing_site(self, hook=""):
+        """A site whose page, scripts and wasm no browser's HTTP cache keeps,
+        so that the worker has them only from the page, or from the
+        network again; with a header of the host's own on its page."""
+        site = sites.Site(self.PAGE_HOOK + hook)
+        self.addCleanup(site.close)
+        for path in ("/", "/index.html") + tuple("/" + name for name in HANDED_OVER[1:]):
+            site.file_headers[path] = {"Cache-Control": "no-store"}
+        site.file_headers["/"]["Referrer-Policy"] = "no-referrer"
+        return site
+
+    def first_visit(self, site):
+        """A first visit until the worker takes the page: the build kept whole,
+        and how many times each file it keeps, and the worker, was asked for."""
         page = self.visit(site)
         self.until(lambda: page.evaluate(CONTROLLED), "the worker takes the page")
         self.assert_kept(page, site, "the first visit")
         names = ["" if n == "index.html" else n for n in site.worker_files()]
-        asked = {name: site.asked(name) for name in names + ["service-worker.js"]}
-        # The worker takes what the page has fetched from the HTTP cache,
-        # where the engine keeps one.
-        site.answer("probe.txt", 200, b"probe", "text/plain")
-        for _ in range(2):
-            page.evaluate("fetch('probe.txt', {cache: 'force-cache'}).then(r => r.text())")
-        fetches = 1 if site.asked("probe.txt") == 1 else 2
-        self.assertEqual([n for n, count in asked.items() if not 1 <= count <= fetches], [],
+        return page, {name: site.asked(name) for name in names + ["service-worker.js"]}
+
+    def test_a_first_visit_fetches_each_file_once_and_keeps_the_build_whole(self):
+        site = self.handing_site()
+        page, asked = self.first_visit(site)
+        # Once each, whatever the engine's HTTP cache: the worker is handed
+        # what the page has. Of the page, it asks the host its headers alone.
+        self.assertEqual({n: count for n, count in asked.items() if count != 1}, {},
                          f"files not fetched once each: {asked}")
-        # The wasm, the largest, the page hands over: once, whatever the cache.
-        self.assertEqual(asked["index.wasm"], 1, f"the wasm fetched again: {asked}")
+        self.assertEqual(site.headed(""), 1, "the page's headers")
+        self.assertEqual(page.evaluate(KEPT_PAGE_HEADER), "no-referrer",
+                         "the page kept without the host's headers")
         plain = sum(len(site.read(n or "index.html")) * c for n, c in asked.items())
         packed = sum(len(gzip.compress(site.read(n or "index.html"), 9)) * c
                      for n, c in asked.items())
@@ -188,6 +228,17 @@ class AppChecks(AppPages):
         self.assertNotEqual(page.evaluate(LINE), READY, "a first visit is told of a new version")
         self.offline(site, page, "the first visit's build")
         self.assert_kept(page, site, "after play offline")
+
+    def test_what_the_page_hands_over_is_kept_only_as_the_build_made_it(self):
+        # Each file the page hands over comes to the worker with a byte
+        # more: the worker fetches it again, and keeps the build whole.
+        site = self.handing_site(SPOILED_HOOK)
+        page, asked = self.first_visit(site)
+        self.assertEqual({name: asked[name] for name in HANDED_OVER},
+                         dict.fromkeys(HANDED_OVER, 2), f"the spoiled files: {asked}")
+        self.assertEqual(site.headed(""), 0, "the page's headers asked for a page not taken")
+        self.assertEqual(page.evaluate(KEPT_PAGE_HEADER), "no-referrer")
+        self.assertEqual(page.console(), [], "the install said something in the console")
 
     def test_a_new_build_that_arrives_broken_leaves_the_kept_one_in_play(self):
         def old_wasm(site, old):

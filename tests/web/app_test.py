@@ -154,9 +154,9 @@ class AppTest(unittest.TestCase):
         # Until the page's document is there, no line.
         line = "(e => e ? e.textContent : '')(document.getElementById('how'))"
         # The line says so, and the page is laid out by its style: the game's
-        # place is where it will stay (on a busy machine the page's text can
-        # be read before its style sheet has come).
-        styled = "document.querySelector('link[rel=stylesheet]').sheet !== null"
+        # place is where it will stay (the page's script shows its parts
+        # once it has given them their look).
+        styled = "document.adoptedStyleSheets.length > 0 && !document.getElementById('place').hidden"
         until(lambda: page.evaluate(line).startswith("Loading the game")
               and page.evaluate(styled), what="the page laid out, loading")
         x, y, w, h = self.canvas_rect()

@@ -1,6 +1,7 @@
 """The built site as files, without a browser: the page names only files of
 its own that the worker keeps, with nothing inline, and the worker's build id
 follows every input of the kept build."""
+import base64
 import glob
 import html.parser
 import json
@@ -63,16 +64,30 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(self.names.inline, [], "inline in the page")
         named = [(tag, rel, address) for tag, rel, address in self.names.named]
         self.assertTrue(named)
+        carried = [address for _, _, address in named if address.startswith("data:")]
         for tag, rel, address in named:
+            if address in carried:
+                continue
             with self.subTest(address):
                 self.assertNotIn(":", address, "from elsewhere")
                 # Offline, the page finds everything it names.
                 self.assertIn(address, kept, f"{tag} {rel or ''} not kept")
-        for own in ("page.js", "page.css", "icon.png", "manifest.json"):
+        for own in ("page.js", "index.js", "manifest.json"):
             self.assertIn(own, [address for _, _, address in named])
-        # The page's script runs before the game's, which reads its Module.
-        order = [address for tag, _, address in named if tag == "script"]
-        self.assertEqual(order, ["page.js", "index.js"])
+        # The page's icon it carries itself: the game's own.
+        icons = [address for tag, rel, address in named if rel == "icon"]
+        with open(os.path.join(SOURCE, "packaging", "icons", "kelvora-64.png"), "rb") as f:
+            icon = f.read()
+        self.assertEqual(icons, ["data:image/png;base64," + base64.b64encode(icon).decode()])
+        self.assertEqual(carried, icons, "the page carries more than its icon")
+        # The page's script runs before the game's, which reads its Module:
+        # the game's is deferred, the page's is not. The page's is the last
+        # thing in the page, which it reads back of itself when it runs.
+        page = self.site.read("index.html").decode()
+        scripts = re.findall(r"<script[^>]*>", page)
+        self.assertEqual(scripts, ['<script defer="" src="index.js">', '<script src="page.js">'])
+        self.assertTrue(page.endswith('<script src="page.js"></script></body></html>'),
+                        page[-80:])
 
     def test_every_script_of_the_page_and_the_web_side_is_plain_javascript(self):
         # Plain scripts, as a linter or an editor reads them: no
@@ -124,8 +139,7 @@ class SiteTest(unittest.TestCase):
                 site.write_worker()
             return change
         changes = {"the worker's own code": worker_changed,
-                   **{name: file_changed(name) for name in ("page.js", "page.css", "icon.png",
-                                                            "index.html")}}
+                   **{name: file_changed(name) for name in ("page.js", "index.html")}}
         ids = {first}
         for what, change in changes.items():
             with self.subTest(what):

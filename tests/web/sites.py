@@ -33,10 +33,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def end_headers(self):
-        # The headers a host sets on every answer (a security policy, say).
-        for name, value in self.server.site.headers.items():
+        # The headers a host sets on every answer (a security policy, say),
+        # and those it sets on some files alone.
+        site = self.server.site
+        path = self.path.split("?", 1)[0]
+        for name, value in {**site.headers, **site.file_headers.get(path, {})}.items():
             self.send_header(name, value)
         super().end_headers()
+
+    def do_HEAD(self):
+        # Asked for a file's headers alone: logged apart from the fetches.
+        site = self.server.site
+        with site.lock:
+            site.heads.append(self.path.split("?", 1)[0])
+        return super().do_HEAD()
 
     def do_POST(self):
         # What a browser reports (a security policy's reports): logged with
@@ -113,6 +123,8 @@ class Site:
             self.write_worker()
         self.lock = threading.Lock()
         self.headers = dict(headers or {})
+        self.file_headers = {}
+        self.heads = []
         self.posts = []
         self.requests = []
         self.held = {}
@@ -164,6 +176,11 @@ class Site:
 
     def digest(self, name):
         return hashlib.sha256(self.read(name)).hexdigest()
+
+    def headed(self, name):
+        """How many times a file's headers alone were asked for (HEAD)."""
+        with self.lock:
+            return self.heads.count("/" + name)
 
     def asked(self, name):
         """How many times a file was asked for; the page by its folder, ""."""

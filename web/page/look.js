@@ -3,7 +3,8 @@
 // stylesheet of its own would have one more file for a first visit to
 // fetch, and one whose bytes it could not hand to the worker. Until the
 // look is given the page shows nothing but the dark background its
-// color-scheme asks of the browser.
+// color-scheme asks of the browser (and, with no script at all, a word on
+// why nothing comes).
 (function (page) {
   "use strict";
   if (window.CSSStyleSheet && "adoptedStyleSheets" in document &&
@@ -18,5 +19,7 @@
     style.textContent = page.sheet;
     document.head.appendChild(style);
   }
-  document.querySelector("main").hidden = false;
+  Array.prototype.forEach.call(document.querySelectorAll("main > [hidden]"), function (part) {
+    part.hidden = false;
+  });
 })(window.kelvoraPage);
