@@ -28,9 +28,9 @@ PictureVerdict look_at_picture(const char* file_name) {
   picture_check::Reader in(file);
   unsigned char start[sizeof kPngSignature];
   PictureVerdict verdict = PictureVerdict::kFits;
-  if (in.read(start, sizeof kJpegStart) && std::memcmp(start, kJpegStart, 2) == 0) {
+  if (in.read(start, sizeof kJpegStart) && std::memcmp(start, kJpegStart, sizeof kJpegStart) == 0) {
     verdict = picture_check::look_at_jpeg(in);
-  } else if (in.read(start + 2, sizeof start - 2) &&
+  } else if (in.read(start + sizeof kJpegStart, sizeof start - sizeof kJpegStart) &&
              std::memcmp(start, kPngSignature, sizeof start) == 0) {
     verdict = picture_check::look_at_png(in, size);
   }
