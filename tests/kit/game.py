@@ -6,16 +6,15 @@ import os
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 
 
 from .display import WindowGone, XServer
 from .drawlog import new_log, read_captions, read_draw_log
-from .facts import ASSETS, CAPTION
+from .facts import CAPTION
 from .pixels import bricks_standing, paddle_x
 from .procs import process_tree
-from .starts import Built, fill_pictures
+from .starts import Built
 # How long a test waits for what the game does at once on an idle machine:
 # a bound for a machine that is slow or busy, never a measure of speed.
 PATIENCE = 120
@@ -264,10 +263,3 @@ def held_left_game(server, start, clock, count):
         return status, game.frames()
     finally:
         game.kill()
-
-
-def asset_copy(skip=None, replace=None):
-    """A scratch folder with the pictures, one of them left out or replaced."""
-    folder = tempfile.mkdtemp(prefix="kelvora-pictures-")
-    fill_pictures(folder, ASSETS, skip, replace)
-    return folder
